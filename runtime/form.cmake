@@ -1,0 +1,1 @@
+# Form runtime targets are defined here.

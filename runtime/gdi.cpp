@@ -1,0 +1,222 @@
+#include "runtime/gdi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace hc::gdi {
+
+FrontBuffer::FrontBuffer(int width, int height, Color background)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      frame_(width_, height_, background) {}
+
+void FrontBuffer::modify(const std::function<void(Image&)>& draw) {
+    std::lock_guard lock(mutex_);
+    draw(frame_);
+    drawn_ = true;
+    ++frames_;
+    if (!repaintPending_ && repaintRequest_) {
+        repaintPending_ = true;
+        repaintRequest_();
+    }
+}
+
+void FrontBuffer::setRepaintRequest(std::function<void()> request) {
+    std::lock_guard lock(mutex_);
+    repaintRequest_ = std::move(request);
+    repaintPending_ = false;
+}
+
+bool FrontBuffer::copyFrame(Image& out) {
+    std::lock_guard lock(mutex_);
+    repaintPending_ = false;
+    if (!drawn_) {
+        return false;
+    }
+    out = frame_;
+    return true;
+}
+
+std::uint64_t FrontBuffer::frameCount() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+namespace {
+
+// Runs `draw` on the image a context draws into: the selected bitmap of a memory context, or the
+// front buffer (under its lock) of a window context.
+template <typename Draw> void drawOn(DeviceContext* dc, Draw&& draw) {
+    if (dc == nullptr) {
+        return;
+    }
+    if (FrontBuffer* window = dc->window()) {
+        window->modify([&](Image& image) { draw(image); });
+    } else if (Bitmap* bitmap = dc->bitmap()) {
+        draw(bitmap->image());
+    }
+}
+
+void putPixel(Image& image, std::int64_t x, std::int64_t y, Color color) {
+    if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
+        image.at(static_cast<int>(x), static_cast<int>(y)) = color;
+    }
+}
+
+// Rasterises the segment from (x0, y0) towards (x1, y1), end point excluded. Each pixel along the
+// major axis is computed directly (nearest minor coordinate, ties towards the start), so the
+// walk can begin at the first column or row inside the image whatever the segment's length.
+void drawSegment(Image& image, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                 Color color) {
+    const std::int64_t dx = x1 - x0;
+    const std::int64_t dy = y1 - y0;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t major = xMajor ? dx : dy;
+    const std::int64_t minor = xMajor ? dy : dx;
+    const std::int64_t steps = std::llabs(major);
+    if (steps == 0) {
+        return;
+    }
+    const std::int64_t majorStart = xMajor ? x0 : y0;
+    const std::int64_t minorStart = xMajor ? y0 : x0;
+    const std::int64_t majorDir = major > 0 ? 1 : -1;
+    const std::int64_t limit = xMajor ? image.width : image.height;
+
+    // Steps i whose major coordinate lies in [0, limit).
+    std::int64_t first = 0;
+    std::int64_t last = steps - 1;
+    if (majorDir > 0) {
+        first = std::max<std::int64_t>(first, -majorStart);
+        last = std::min<std::int64_t>(last, limit - 1 - majorStart);
+    } else {
+        first = std::max<std::int64_t>(first, majorStart - (limit - 1));
+        last = std::min<std::int64_t>(last, majorStart);
+    }
+    const std::int64_t minorAbs = std::llabs(minor);
+    const std::int64_t minorDir = minor >= 0 ? 1 : -1;
+    for (std::int64_t i = first; i <= last; ++i) {
+        // Nearest minor offset to i * |minor| / steps, rounding halves down.
+        const std::int64_t offset = (2 * i * minorAbs + steps - 1) / (2 * steps);
+        const std::int64_t m = majorStart + i * majorDir;
+        const std::int64_t n = minorStart + offset * minorDir;
+        if (xMajor) {
+            putPixel(image, m, n, color);
+        } else {
+            putPixel(image, n, m, color);
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<DeviceContext> GetDC(WindowHandle window) {
+    if (window == nullptr || window->canvas == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<DeviceContext>(window->canvas);
+}
+
+std::unique_ptr<DeviceContext> CreateCompatibleDC(const DeviceContext* /*reference*/) {
+    return std::make_unique<DeviceContext>();
+}
+
+std::unique_ptr<Bitmap> CreateCompatibleBitmap(const DeviceContext* reference, int width,
+                                               int height) {
+    if (reference == nullptr || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    return std::make_unique<Bitmap>(width, height);
+}
+
+std::unique_ptr<Pen> CreatePen(int width, Color color) {
+    return std::make_unique<Pen>(Pen{color, std::max(width, 1)});
+}
+
+std::unique_ptr<Brush> CreateSolidBrush(Color color) {
+    return std::make_unique<Brush>(Brush{color});
+}
+
+void SelectObject(DeviceContext* dc, Bitmap* bitmap) {
+    if (dc != nullptr && !dc->window() && bitmap != nullptr) {
+        dc->select(bitmap);
+    }
+}
+
+void SelectObject(DeviceContext* dc, const Pen* pen) {
+    if (dc != nullptr && pen != nullptr) {
+        dc->select(*pen);
+    }
+}
+
+void FillRect(DeviceContext* dc, const Rect& rect, const Brush* brush) {
+    if (brush == nullptr) {
+        return;
+    }
+    drawOn(dc, [&](Image& image) {
+        const int left = std::clamp(rect.left, 0, image.width);
+        const int right = std::clamp(rect.right, 0, image.width);
+        const int top = std::clamp(rect.top, 0, image.height);
+        const int bottom = std::clamp(rect.bottom, 0, image.height);
+        for (int y = top; y < bottom; ++y) {
+            std::fill_n(image.row(y) + left, std::max(right - left, 0), brush->color);
+        }
+    });
+}
+
+void MoveToEx(DeviceContext* dc, int x, int y) {
+    if (dc != nullptr) {
+        dc->moveTo(x, y);
+    }
+}
+
+void LineTo(DeviceContext* dc, int x, int y) {
+    if (dc == nullptr) {
+        return;
+    }
+    const int fromX = dc->currentX();
+    const int fromY = dc->currentY();
+    const Color color = dc->pen().color;
+    drawOn(dc, [&](Image& image) { drawSegment(image, fromX, fromY, x, y, color); });
+    dc->moveTo(x, y);
+}
+
+void BitBlt(DeviceContext* dst, int x, int y, int width, int height, const DeviceContext* src,
+            int srcX, int srcY) {
+    if (src == nullptr || src->window() != nullptr || src->bitmap() == nullptr || width <= 0 ||
+        height <= 0) {
+        return;
+    }
+    const Image& from = src->bitmap()->image();
+    drawOn(dst, [&](Image& to) {
+        // Shrink the region until it lies inside both surfaces.
+        std::int64_t dx = x;
+        std::int64_t dy = y;
+        std::int64_t sx = srcX;
+        std::int64_t sy = srcY;
+        std::int64_t w = width;
+        std::int64_t h = height;
+        const auto clipStart = [&](std::int64_t& a, std::int64_t& b, std::int64_t& extent) {
+            const std::int64_t skip = std::max<std::int64_t>({0, -a, -b});
+            a += skip;
+            b += skip;
+            extent -= skip;
+        };
+        clipStart(dx, sx, w);
+        clipStart(dy, sy, h);
+        w = std::min<std::int64_t>({w, to.width - dx, from.width - sx});
+        h = std::min<std::int64_t>({h, to.height - dy, from.height - sy});
+        if (w <= 0 || h <= 0) {
+            return;
+        }
+        for (std::int64_t row = 0; row < h; ++row) {
+            const Color* in = from.row(static_cast<int>(sy + row)) + sx;
+            std::copy_n(in, w, to.row(static_cast<int>(dy + row)) + dx);
+        }
+    });
+}
+
+void SetPixelV(DeviceContext* dc, int x, int y, Color color) {
+    drawOn(dc, [&](Image& image) { putPixel(image, x, y, color); });
+}
+
+} // namespace hc::gdi

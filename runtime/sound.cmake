@@ -1,0 +1,1 @@
+# Sound layer targets (hc_wav, hc_sound) are defined here.
