@@ -1,0 +1,124 @@
+#pragma once
+// The form runtime: builds a window from a WindowDefinition with Qt Widgets and gives the
+// program what it needs of it by control name: events, property access by index, combo items,
+// window handles for drawing, timers, waits that keep events flowing, message boxes, the error
+// stop and the exit routine.
+//
+// Threads: everything here runs on the GUI thread, the thread that made the FormRuntime. The only
+// thing other threads may use is a canvas's front buffer, reached through controlWindowHandle().
+//
+// Once the window has been closed, every operation on its controls does nothing (reads give
+// empty values), so a handler that was waiting when the window went can run on safely; it should
+// still check windowAlive() and stop early.
+#include "runtime/form_definition.h"
+#include "runtime/gdi.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace hc {
+
+struct EventArgs {
+    int x = 0; // mouse position in the control (LeftButtonUp)
+    int y = 0;
+    int keys = 0;               // mouse key state (LeftButtonUp)
+    bool* allowClose = nullptr; // CanClose: set to false to refuse; left alone, the window closes
+};
+
+using EventHandler = std::function<void(const EventArgs&)>;
+// Handlers by the names the definition's event bindings use.
+using HandlerTable = std::map<std::string, EventHandler, std::less<>>;
+
+using PropertyValue =
+    std::variant<std::monostate, std::int32_t, bool, std::string, std::span<const std::uint8_t>>;
+
+// Message box buttons and answers, with the values of the classic message-box interface.
+namespace box {
+inline constexpr int kOk = 0;
+inline constexpr int kOkCancel = 1;
+inline constexpr int kYesNo = 4;
+inline constexpr int kSystemModal = 0x1000;
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerCancel = 2;
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
+} // namespace box
+
+class FormRuntime {
+public:
+    // Starts the toolkit (initRuntime). argc/argv are the toolkit's own options, if any.
+    FormRuntime(int& argc, char** argv);
+    ~FormRuntime();
+    FormRuntime(const FormRuntime&) = delete;
+    FormRuntime& operator=(const FormRuntime&) = delete;
+
+    // Called once on the GUI thread after the message loop has ended; never after runtimeStop.
+    void registerExitRoutine(std::function<void()> routine);
+
+    // Creates the window and its controls hidden, starts every timer whose period is above 0,
+    // raises the created event, then shows the window centred on the screen. A definition the
+    // runtime cannot build stops the program with "载入启动窗口失败".
+    void loadStartWindow(const WindowDefinition& definition, HandlerTable handlers);
+
+    // Dispatches events until no window of the program is left, then runs the exit routine.
+    int runMessageLoop();
+
+    bool windowAlive() const;
+
+    PropertyValue readProperty(std::string_view control, int index) const;
+    void writeProperty(std::string_view control, int index, const PropertyValue& value);
+
+    int comboItemCount(std::string_view control) const;
+    // -1 for an index outside the list.
+    std::int32_t comboItemValue(std::string_view control, int index) const;
+
+    // Null when the control does not exist or the window is gone. Canvases carry a front buffer.
+    gdi::WindowHandle controlWindowHandle(std::string_view control) const;
+
+    // An index outside the bar's parts changes nothing.
+    void setStatusText(std::string_view statusBar, int part, std::string_view text);
+
+    // Handles events for more than `ms` milliseconds, handlers running nested inside; returns at
+    // once for ms <= 0, and early when the program is ending. The thread sleeps between events.
+    void delayWithEvents(int ms);
+
+    // A modal box without owner; events go on being dispatched while it is open. An empty title
+    // gives "信息：". Returns the answer (box::kAnswer...).
+    int messageBox(std::string_view text, int buttons = box::kOk, std::string_view title = {});
+
+    // The error box titled "错误", then the process ends with exit code -1 without the exit
+    // routine.
+    [[noreturn]] void runtimeStop(std::string_view message, int code = 0);
+
+    // The toolkit's widget for a control (QWidget*, or QTimer* for timers), for tests and the
+    // window layer; nullptr when absent.
+    void* nativeObject(std::string_view control) const;
+
+    // Convenience forms of the property writes used throughout the program.
+    void setDisabled(std::string_view control, bool disabled) {
+        writeProperty(control, property::kDisabled, disabled);
+    }
+    void setCaption(std::string_view control, std::string_view text) {
+        writeProperty(control, property::kCaptionOrPicture, std::string(text));
+    }
+    void setPicture(std::string_view canvas, std::span<const std::uint8_t> bytes) {
+        writeProperty(canvas, property::kCaptionOrPicture, bytes);
+    }
+    void setTimerPeriod(std::string_view timer, int ms) {
+        writeProperty(timer, property::kTimerPeriod, std::int32_t{ms});
+    }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Reads an int property, 0 when the value is of another kind.
+std::int32_t propertyInt(const PropertyValue& value);
+
+} // namespace hc

@@ -1,0 +1,43 @@
+#pragma once
+// The recorder control: captures the default recording device in a chosen PCM format and saves
+// what it collected as a WAV file.
+//
+// Threads: the operations are called from one thread (the GUI thread); capture runs on the sound
+// server connection's mainloop thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hc {
+
+class SoundServer;
+
+class WaveRecord {
+public:
+    explicit WaveRecord(SoundServer& server);
+    ~WaveRecord();
+    WaveRecord(const WaveRecord&) = delete;
+    WaveRecord& operator=(const WaveRecord&) = delete;
+
+    // Channels 1 or 2, rate 8000, 11025, 22050 or 44100, bits 8 or 16; anything else refuses the
+    // whole call and keeps the format. Takes effect at the next startRecording. Default 1, 8000, 16.
+    bool setFormat(std::int32_t channels, std::int32_t rate, std::int32_t bits);
+    // Any pointer may be null.
+    void getFormat(std::int32_t* channels, std::int32_t* rate, std::int32_t* bits) const;
+
+    // Discards the earlier recording and starts capturing; false (the earlier recording kept) when
+    // the device cannot be opened in the format.
+    bool startRecording();
+    // Bytes captured since the start; -1 when no capture is open.
+    std::int32_t getPosition() const;
+    // Closes the capture and writes every frame since the last successful start as a WAV file,
+    // replacing `path` atomically. False, and no file touched, when the file exists and
+    // `overwrite` is false, or when the whole file could not be written.
+    bool saveRecording(const std::string& path, bool overwrite);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace hc

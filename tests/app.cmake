@@ -1,0 +1,1 @@
+# Tests of the application shell, the window and the channel test.
