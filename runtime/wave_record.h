@@ -30,6 +30,9 @@ public:
     bool startRecording();
     // Bytes captured since the start; -1 when no capture is open.
     std::int32_t getPosition() const;
+    // Bytes per second of the capture under way, or of the last one made; of the chosen format
+    // before any capture.
+    std::int32_t bytesPerSecond() const;
     // Closes the capture and writes every frame since the last successful start as a WAV file,
     // replacing `path` atomically. False, and no file touched, when the file exists and
     // `overwrite` is false, or when the whole file could not be written.
