@@ -9,4 +9,19 @@ namespace hc::assets {
 // Colour ramp of the spectrum bars: 32-bit BMP, 10 x 64, red at the top to yellow at the bottom.
 extern const std::span<const std::uint8_t> barGradient;
 
+// The scene of the headphone test: baseline JFIF JPEG, 256 x 191, YCbCr without subsampling.
+// The three side pictures add sound waves at the left speaker, the right speaker or both to the
+// idle scene and are otherwise the same picture.
+extern const std::span<const std::uint8_t> leftPicture;
+extern const std::span<const std::uint8_t> rightPicture;
+extern const std::span<const std::uint8_t> bothPicture;
+extern const std::span<const std::uint8_t> idlePicture;
+
+// Voice clips: canonical 44-byte-header WAV, PCM 16-bit stereo at 44100 Hz, each shorter than
+// 800 ms. The left clip is silent on the right channel, the right clip on the left; the both
+// clip carries the voice on both channels, the right slightly quieter.
+extern const std::span<const std::uint8_t> leftSound;
+extern const std::span<const std::uint8_t> rightSound;
+extern const std::span<const std::uint8_t> bothSound;
+
 } // namespace hc::assets
