@@ -1,0 +1,102 @@
+#include "recording/record_playback.h"
+
+#include "assets/assets.h"
+#include "recording/recording_text.h"
+#include "runtime/form_runtime.h"
+#include "runtime/media_runtime.h"
+#include "runtime/wave_record.h"
+
+#include <string>
+#include <string_view>
+
+namespace hc {
+
+namespace {
+
+constexpr std::string_view kRecordButton = "录音按钮";
+constexpr std::string_view kChannelButton = "按钮1";
+constexpr std::string_view kChannelCanvas = "画板3";
+constexpr std::string_view kChannelTimer = "时钟1";
+constexpr std::string_view kElapsedTimer = "时间时钟";
+constexpr std::string_view kStatusBar = "状态条1";
+constexpr std::string_view kMessageTitle = "信息";
+
+constexpr std::string_view kIdleCaption = "录制一段声音并试听";
+
+void returnToIdle(FormRuntime& form) {
+    form.setDisabled(kRecordButton, false);
+    form.setCaption(kRecordButton, kIdleCaption);
+    form.setDisabled(kChannelButton, false);
+}
+
+// The box runs its own event loop, so the window may be gone when it returns.
+bool tellUser(FormRuntime& form, const std::string& text) {
+    form.messageBox(text, box::kOk, kMessageTitle);
+    return form.windowAlive();
+}
+
+std::int32_t selectedValue(const FormRuntime& form, std::string_view box) {
+    const std::int32_t index = propertyInt(form.readProperty(box, property::kCurrentSelection));
+    return form.comboItemValue(box, index);
+}
+
+} // namespace
+
+void recordAndPlayBack(Program& program) {
+    FormRuntime& form = program.form;
+
+    program.media.stopAudio();
+    form.setPicture(kChannelCanvas, assets::idlePicture);
+    form.setDisabled(kChannelButton, true);
+    form.setCaption(kChannelButton, "播放");
+    form.setTimerPeriod(kChannelTimer, 0);
+    const bool recording = program.recorder.startRecording();
+    form.setTimerPeriod(kElapsedTimer, kElapsedPeriodMs);
+    form.setDisabled(kRecordButton, true);
+
+    if (!recording) {
+        // Saving now would write the previous test's frames (or none) and play them as if they
+        // were this one's.
+        if (tellUser(form, "无法开始录音，请检查麦克风是否可用！")) {
+            returnToIdle(form);
+        }
+        return;
+    }
+
+    form.setCaption(kRecordButton, "正在录制,请讲话");
+    form.delayWithEvents(kRecordMs);
+    if (!form.windowAlive()) {
+        return;
+    }
+
+    const std::string path = recordingPath();
+    if (!program.recorder.saveRecording(path, true)) {
+        // A file left from an earlier test may still be there; playing it would pass off old
+        // sound as this recording.
+        if (tellUser(form, "无法保存录音文件 " + path + "，请检查临时文件夹是否可写！")) {
+            returnToIdle(form);
+        }
+        return;
+    }
+
+    form.setCaption(kRecordButton, "正在回播,请收听");
+    program.media.playAudioFile(path);
+    sleepBlocking(kPlayBackMs);
+    returnToIdle(form);
+}
+
+void showElapsed(Program& program) {
+    const std::string text =
+        elapsedText(program.recorder.getPosition(), program.recorder.bytesPerSecond());
+    program.form.setStatusText(kStatusBar, 0, text);
+}
+
+void applyFormatChoice(Program& program) {
+    const FormRuntime& form = program.form;
+    const std::int32_t channels = selectedValue(form, "组合框1");
+    const std::int32_t rate = selectedValue(form, "组合框2");
+    const std::int32_t bits = selectedValue(form, "组合框3");
+    program.recorder.setFormat(channels, rate, bits);
+}
+
+} // namespace hc
