@@ -8,3 +8,5 @@ set(HC_X_ENV "DISPLAY=:${HC_X_DISPLAY}")
 hc_test(test_gdi SOURCES test_gdi.cpp LIBS hc_gdi LABELS "threads")
 hc_test(test_fourier SOURCES test_fourier.cpp LIBS hc_fourier LABELS "threads")
 hc_test(test_picture SOURCES test_picture.cpp LIBS hc_picture hc_assets)
+hc_test(test_form_runtime SOURCES test_form_runtime.cpp LIBS hc_form Qt6::Widgets
+        ENV "QT_QPA_PLATFORM=offscreen")

@@ -1,0 +1,452 @@
+// The form runtime over Qt Widgets, in-process on the offscreen platform: window loading order,
+// property access and clamps, timer period rules, nested waits, message boxes, closing, the exit
+// routine, the canvas picture and the error stop.
+#include "runtime/canvas_widget.h"
+#include "runtime/form_runtime.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace hc;
+
+namespace {
+
+constexpr std::array kItems = {ComboItem{"one", 1}, ComboItem{"two", 2}, ComboItem{"two again", 2}};
+
+// A 4 x 3 uncompressed 32-bit BMP whose every pixel has its own colour: red = 40 x, green =
+// 60 y, blue 7.
+std::vector<std::uint8_t> smallBmp() {
+    constexpr int kWidth = 4;
+    constexpr int kHeight = 3;
+    std::vector<std::uint8_t> file(54 + kWidth * kHeight * 4, 0);
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, kWidth);
+    put32(22, kHeight);
+    file[26] = 1;
+    file[28] = 32;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            // Rows are stored bottom-up.
+            const std::size_t at = 54 + (static_cast<std::size_t>(kHeight - 1 - y) * kWidth +
+                                         static_cast<std::size_t>(x)) *
+                                            4;
+            file[at] = 7;
+            file[at + 1] = static_cast<std::uint8_t>(60 * y);
+            file[at + 2] = static_cast<std::uint8_t>(40 * x);
+        }
+    }
+    return file;
+}
+
+const std::vector<std::uint8_t>& pictureBytes() {
+    static const std::vector<std::uint8_t> bytes = smallBmp();
+    return bytes;
+}
+
+const std::array kControls = {
+    ControlDefinition{.name = "button",
+                      .kind = ControlKind::Button,
+                      .x = 1,
+                      .y = 2,
+                      .width = 50,
+                      .height = 24,
+                      .text = "go"},
+    ControlDefinition{.name = "box",
+                      .kind = ControlKind::ComboBox,
+                      .x = 0,
+                      .y = 40,
+                      .width = 80,
+                      .height = 20,
+                      .items = kItems},
+    ControlDefinition{.name = "timer", .kind = ControlKind::Timer, .periodMs = 0},
+    ControlDefinition{.name = "ticker", .kind = ControlKind::Timer, .periodMs = 40},
+    ControlDefinition{.name = "status", .kind = ControlKind::StatusBar, .text = "ready"},
+    ControlDefinition{.name = "group",
+                      .kind = ControlKind::GroupBox,
+                      .x = 100,
+                      .y = 0,
+                      .width = 60,
+                      .height = 60,
+                      .text = "g"},
+    ControlDefinition{.name = "canvas",
+                      .kind = ControlKind::DrawPanel,
+                      .parent = "group",
+                      .x = 3,
+                      .y = 4,
+                      .width = 6,
+                      .height = 5,
+                      .background = rgb(1, 2, 3),
+                      .picture = pictureBytes()},
+};
+
+const std::array kEvents = {
+    EventBinding{"", EventKind::Created, "created"},
+    EventBinding{"", EventKind::CanClose, "canClose"},
+    EventBinding{"", EventKind::Destroyed, "destroyed"},
+    EventBinding{"button", EventKind::Clicked, "clicked"},
+    EventBinding{"timer", EventKind::Periodic, "tick"},
+    EventBinding{"ticker", EventKind::Periodic, "ticker"},
+    EventBinding{"box", EventKind::ListItemSelected, "selected"},
+};
+
+const WindowDefinition kWindow{.caption = "test",
+                               .outerWidth = 206,
+                               .outerHeight = 130,
+                               .clientWidth = 200,
+                               .clientHeight = 100,
+                               .controls = kControls,
+                               .events = kEvents};
+
+int argc = 1;
+char arg0[] = "test_form_runtime";
+char* argv[] = {arg0, nullptr};
+
+class FormRuntimeTest : public ::testing::Test {
+protected:
+    FormRuntime form{argc, argv};
+    std::vector<std::string> log;
+    HandlerTable handlers;
+
+    void SetUp() override {
+        for (const char* name :
+             {"created", "canClose", "destroyed", "clicked", "tick", "selected"}) {
+            handlers[name] = [this, name](const EventArgs&) {
+                log.emplace_back(name);
+            };
+        }
+        handlers["ticker"] = [](const EventArgs&) {
+        };
+    }
+
+    void load() { form.loadStartWindow(kWindow, handlers); }
+
+    QWidget* widget(std::string_view name) {
+        return static_cast<QWidget*>(form.nativeObject(name));
+    }
+    QTimer* timer(std::string_view name) { return static_cast<QTimer*>(form.nativeObject(name)); }
+    QWidget* window() { return widget("button")->window(); }
+
+    int count(const std::string& name) {
+        return static_cast<int>(std::count(log.begin(), log.end(), name));
+    }
+};
+
+// Accepts the next modal box once it is open, recording its title and text.
+void acceptNextBox(QString* title, QString* text, int afterMs = 50) {
+    QTimer::singleShot(afterMs, [title, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        if (title != nullptr) {
+            *title = box->windowTitle();
+        }
+        if (text != nullptr) {
+            *text = box->text();
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+} // namespace
+
+TEST_F(FormRuntimeTest, CreatedRunsHiddenWithTimersStartedThenTheWindowIsShown) {
+    bool visibleInCreated = true;
+    bool tickerActiveInCreated = false;
+    bool timerActiveInCreated = true;
+    handlers["created"] = [&](const EventArgs&) {
+        visibleInCreated = window()->isVisible();
+        tickerActiveInCreated = timer("ticker")->isActive();
+        timerActiveInCreated = timer("timer")->isActive();
+    };
+    load();
+    EXPECT_FALSE(visibleInCreated);
+    EXPECT_TRUE(tickerActiveInCreated) << "a timer with a period above 0 ticks from creation";
+    EXPECT_FALSE(timerActiveInCreated) << "a timer with period 0 stays stopped";
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(window()->size(), QSize(200, 100));
+    EXPECT_EQ(window()->minimumSize(), window()->maximumSize()) << "the window cannot be resized";
+    EXPECT_FALSE(window()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(window()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+TEST_F(FormRuntimeTest, PropertiesReadAndWriteByIndexWithClamps) {
+    load();
+    EXPECT_EQ(propertyInt(form.readProperty("button", property::kWidth)), 50);
+    EXPECT_EQ(propertyInt(form.readProperty("button", property::kHeight)), 24);
+    EXPECT_EQ(propertyInt(form.readProperty("canvas", property::kWidth)), 6);
+    EXPECT_EQ(propertyInt(form.readProperty("canvas", property::kHeight)), 5);
+
+    form.setDisabled("button", true);
+    EXPECT_FALSE(widget("button")->isEnabled());
+    EXPECT_EQ(propertyInt(form.readProperty("button", property::kDisabled)), 1);
+    form.setDisabled("button", false);
+    EXPECT_TRUE(widget("button")->isEnabled());
+
+    form.setCaption("button", "播放中");
+    EXPECT_EQ(std::get<std::string>(form.readProperty("button", property::kCaptionOrPicture)),
+              "播放中");
+
+    EXPECT_EQ(form.comboItemCount("box"), 3);
+    const struct {
+        int index;
+        std::int32_t value;
+    } items[] = {{-1, -1}, {0, 1}, {1, 2}, {2, 2}, {3, -1}};
+    for (const auto& item : items) {
+        EXPECT_EQ(form.comboItemValue("box", item.index), item.value) << item.index;
+    }
+    EXPECT_EQ(propertyInt(form.readProperty("box", property::kCurrentSelection)), -1)
+        << "no selection until one is written";
+    const struct {
+        std::int32_t written;
+        std::int32_t read;
+    } selections[] = {{1, 1}, {2, 2}, {7, 2}, {-5, -1}, {0, 0}};
+    for (const auto& selection : selections) {
+        form.writeProperty("box", property::kCurrentSelection, selection.written);
+        EXPECT_EQ(propertyInt(form.readProperty("box", property::kCurrentSelection)),
+                  selection.read)
+            << selection.written;
+    }
+    EXPECT_EQ(static_cast<QComboBox*>(widget("box"))->currentText(), QStringLiteral("one"));
+
+    EXPECT_EQ(form.readProperty("nothing", property::kWidth).index(), 0u);
+    EXPECT_EQ(form.comboItemValue("nothing", 0), -1);
+    EXPECT_EQ(form.controlWindowHandle("nothing"), nullptr);
+    ASSERT_NE(form.controlWindowHandle("canvas"), nullptr);
+    EXPECT_NE(form.controlWindowHandle("canvas")->canvas, nullptr);
+}
+
+TEST_F(FormRuntimeTest, WritingTheSelectionRaisesNoEvent) {
+    bool selected = false;
+    handlers["selected"] = [&](const EventArgs&) {
+        selected = true;
+    };
+    load();
+    form.writeProperty("box", property::kCurrentSelection, std::int32_t{1});
+    form.delayWithEvents(20);
+    EXPECT_FALSE(selected);
+}
+
+TEST_F(FormRuntimeTest, StatusBarDocksAtTheBottomAndTakesPartZeroOnly) {
+    load();
+    QWidget* bar = widget("status");
+    EXPECT_EQ(bar->x(), 0);
+    EXPECT_EQ(bar->width(), 200);
+    EXPECT_EQ(bar->y() + bar->height(), 100);
+    form.setStatusText("status", 1, "ignored");
+    form.setStatusText("status", 0, "已经录制时间(秒):0");
+    const auto labels = bar->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.front()->text(), QStringLiteral("已经录制时间(秒):0"));
+}
+
+// The period rules with generous margins: a tick is expected a whole period after a write, never
+// within half of one.
+TEST_F(FormRuntimeTest, TimerPeriodRules) {
+    constexpr int kPeriodMs = 400;
+    load();
+    form.setTimerPeriod("timer", kPeriodMs);
+    form.delayWithEvents(kPeriodMs / 2);
+    EXPECT_EQ(count("tick"), 0) << "the first tick comes one period after the write";
+    // The same period again must not restart the timer: the tick still comes at 400 ms, not at
+    // 600 ms.
+    form.setTimerPeriod("timer", kPeriodMs);
+    form.delayWithEvents(kPeriodMs / 2 + kPeriodMs / 4);
+    EXPECT_EQ(count("tick"), 1);
+    EXPECT_EQ(propertyInt(form.readProperty("timer", property::kTimerPeriod)), kPeriodMs);
+
+    // A new period restarts the timer with its first tick one (new) period later.
+    form.setTimerPeriod("timer", kPeriodMs * 2);
+    form.delayWithEvents(kPeriodMs + kPeriodMs / 4);
+    EXPECT_EQ(count("tick"), 1);
+    form.delayWithEvents(kPeriodMs);
+    EXPECT_EQ(count("tick"), 2);
+
+    for (std::int32_t stop : {0, -5}) {
+        form.setTimerPeriod("timer", kPeriodMs / 4);
+        form.writeProperty("timer", property::kTimerPeriod, stop);
+        EXPECT_EQ(propertyInt(form.readProperty("timer", property::kTimerPeriod)), 0);
+        const int before = count("tick");
+        form.delayWithEvents(kPeriodMs);
+        EXPECT_EQ(count("tick"), before) << "period " << stop << " stops the timer";
+    }
+}
+
+TEST_F(FormRuntimeTest, DelayRunsHandlersNestedAndReturnsAfterTheTime) {
+    constexpr int kOuterMs = 300;
+    constexpr int kInnerMs = 100;
+    qint64 outerElapsed = 0;
+    handlers["clicked"] = [&](const EventArgs&) {
+        log.emplace_back("click start");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        form.delayWithEvents(kOuterMs);
+        outerElapsed = elapsed.elapsed();
+        log.emplace_back("click end");
+    };
+    handlers["tick"] = [&](const EventArgs&) {
+        form.setTimerPeriod("timer", 0);
+        log.emplace_back("tick start");
+        form.delayWithEvents(kInnerMs);
+        log.emplace_back("tick end");
+    };
+    load();
+    form.setTimerPeriod("timer", 50);
+    static_cast<QPushButton*>(widget("button"))->click();
+    EXPECT_EQ(log, (std::vector<std::string>{"created", "click start", "tick start", "tick end",
+                                             "click end"}));
+    EXPECT_GT(outerElapsed, kOuterMs);
+
+    QElapsedTimer zero;
+    zero.start();
+    form.delayWithEvents(0);
+    form.delayWithEvents(-10);
+    EXPECT_LT(zero.elapsed(), kInnerMs) << "a wait of 0 or less returns at once";
+}
+
+TEST_F(FormRuntimeTest, WaitingLeavesTheProcessorIdle) {
+    load();
+    form.setTimerPeriod("ticker", 0);
+    const std::clock_t cpuBefore = std::clock();
+    form.delayWithEvents(2000);
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    // A loop that polls without sleeping burns the whole 2 s; an idle wait needs a few ms.
+    EXPECT_LT(cpuSeconds, 0.2);
+}
+
+TEST_F(FormRuntimeTest, MessageBoxKeepsEventsFlowingAndHasADefaultTitle) {
+    load();
+    form.setTimerPeriod("timer", 30);
+    QString title;
+    QString text;
+    acceptNextBox(&title, &text, 300);
+    EXPECT_EQ(form.messageBox("没有可用的录音通道！"), box::kAnswerOk);
+    EXPECT_EQ(title, QStringLiteral("信息："));
+    EXPECT_EQ(text, QStringLiteral("没有可用的录音通道！"));
+    EXPECT_GE(count("tick"), 3) << "the timer went on ticking while the box was open";
+
+    acceptNextBox(&title, nullptr);
+    form.messageBox("x", box::kOk, "信息");
+    EXPECT_EQ(title, QStringLiteral("信息"));
+}
+
+TEST_F(FormRuntimeTest, ClosingRaisesCanCloseThenDestroyedAndEndsTheLoopBeforeTheExitRoutine) {
+    int exitCalls = 0;
+    bool aliveAtExit = true;
+    form.registerExitRoutine([&] {
+        ++exitCalls;
+        aliveAtExit = form.windowAlive();
+        log.emplace_back("exit");
+    });
+    load();
+    QTimer::singleShot(20, [this] { window()->close(); });
+    EXPECT_EQ(form.runMessageLoop(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"created", "canClose", "destroyed", "exit"}));
+    EXPECT_EQ(exitCalls, 1);
+    EXPECT_FALSE(aliveAtExit);
+    // Everything on the gone window is a harmless no-op now.
+    form.setCaption("button", "x");
+    form.setTimerPeriod("timer", 10);
+    EXPECT_EQ(form.readProperty("button", property::kWidth).index(), 0u);
+    EXPECT_EQ(form.controlWindowHandle("canvas"), nullptr);
+}
+
+TEST_F(FormRuntimeTest, CanCloseMayRefuse) {
+    bool refuse = true;
+    handlers["canClose"] = [&](const EventArgs& args) {
+        log.emplace_back("canClose");
+        if (refuse && args.allowClose != nullptr) {
+            *args.allowClose = false;
+        }
+    };
+    load();
+    window()->close();
+    EXPECT_TRUE(form.windowAlive());
+    EXPECT_EQ(count("destroyed"), 0);
+    refuse = false;
+    window()->close();
+    EXPECT_FALSE(form.windowAlive());
+    EXPECT_EQ(count("destroyed"), 1);
+}
+
+TEST_F(FormRuntimeTest, WaitEndsEarlyWhenTheWindowCloses) {
+    bool aliveAfterWait = true;
+    handlers["clicked"] = [&](const EventArgs&) {
+        form.delayWithEvents(60000);
+        aliveAfterWait = form.windowAlive();
+    };
+    load();
+    QTimer::singleShot(0, [this] { static_cast<QPushButton*>(widget("button"))->click(); });
+    QTimer::singleShot(100, [this] { window()->close(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    form.runMessageLoop();
+    EXPECT_FALSE(aliveAfterWait);
+    EXPECT_LT(elapsed.elapsed(), 30000);
+}
+
+TEST_F(FormRuntimeTest, CanvasTilesItsPictureAndFallsBackToItsBackground) {
+    load();
+    auto* canvas = static_cast<CanvasWidget*>(widget("canvas"));
+    const auto pixelOf = [](const QImage& image, int x, int y) {
+        return image.pixel(x, y) & 0xFFFFFFu;
+    };
+    const auto expected = [](int x, int y) {
+        return static_cast<unsigned>((40 * (x % 4)) << 16 | (60 * (y % 3)) << 8 | 7);
+    };
+    QImage shown = canvas->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(6, 5));
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(pixelOf(shown, x, y), expected(x, y)) << x << "," << y;
+        }
+    }
+
+    // The canvas keeps its own copy: the caller's bytes may go away at once.
+    std::vector<std::uint8_t> broken = pictureBytes();
+    broken.resize(20);
+    form.setPicture("canvas", broken);
+    broken.clear();
+    shown = canvas->grab().toImage();
+    EXPECT_EQ(pixelOf(shown, 0, 0), 0x010203u) << "an undecodable picture shows the background";
+    EXPECT_EQ(pixelOf(shown, 5, 4), 0x010203u);
+
+    std::vector<std::uint8_t> good = pictureBytes();
+    form.setPicture("canvas", good);
+    good.assign(good.size(), 0);
+    shown = canvas->grab().toImage();
+    EXPECT_EQ(pixelOf(shown, 5, 4), expected(5, 4)) << "the next good picture recovers";
+}
+
+TEST(RuntimeStop, ShowsTheErrorAndEndsWithMinusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FormRuntime form(argc, argv);
+            QString title;
+            acceptNextBox(&title, nullptr);
+            form.runtimeStop("载入启动窗口失败", 5);
+        },
+        ::testing::ExitedWithCode(255), "运行时出错!\n错误代码：5\n错误信息：载入启动窗口失败");
+}
