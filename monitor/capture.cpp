@@ -1,0 +1,108 @@
+#include "monitor/capture.h"
+
+#include "monitor/capture_block.h"
+#include "monitor/spectrum.h"
+#include "monitor/trace.h"
+#include "runtime/form_runtime.h"
+
+#include <vector>
+
+namespace hc {
+
+namespace {
+
+constexpr auto kHeaderSize = static_cast<std::uint32_t>(sizeof(WAVEHDR));
+
+// The device part of a stop. The state goes to stopped first, so that a notification already
+// past its state test does not move it on (see takeFilledBlock); the reset then waits for that
+// notification and returns the queued header.
+void closeDevice(AppState& state) {
+    state.captureState.store(kCaptureStopped);
+    if (state.waveIn == nullptr) {
+        return;
+    }
+    waveInReset(state.waveIn);
+    waveInUnprepareHeader(state.waveIn, state.waveHeader.get(), kHeaderSize);
+    waveInClose(state.waveIn);
+    // The handle is dead now; a later stop must not hand it to the device layer again.
+    state.waveIn = nullptr;
+}
+
+} // namespace
+
+void drawBlock(AppState& state, std::span<const std::uint8_t> block) {
+    drawTrace(state, block);
+    drawSpectrum(state, block);
+}
+
+std::span<const std::uint8_t> takeFilledBlock(AppState& state) {
+    state.scaleDivisor = kScaleDivisor;
+    WAVEHDR& header = *state.waveHeader;
+    CaptureState filled = state.captureState.load();
+    CaptureState next = kCaptureStopped;
+    std::span<const std::uint8_t> block;
+    if (filled == kFillingBuffer2) {
+        header.lpData = state.sampleData1;
+        next = kFillingBuffer1;
+        block = state.sampleBuffer2;
+    } else if (filled == kFillingBuffer1) {
+        header.lpData = state.sampleData2;
+        next = kFillingBuffer2;
+        block = state.sampleBuffer1;
+    } else {
+        return {};
+    }
+    // stopCapture may have written "stopped" since the load above: then the header stays with
+    // the program and the block is not drawn, so a stopped capture stays stopped.
+    if (!state.captureState.compare_exchange_strong(filled, next)) {
+        return {};
+    }
+    waveInAddBuffer(state.waveIn, &header, kHeaderSize);
+    return block;
+}
+
+void startCapture(Program& program, WaveInProc notice) {
+    AppState& state = *program.state;
+    if (waveInGetNumDevs(program.sound) < 1) {
+        program.form.messageBox(kNoDeviceText, box::kOk, kNoDeviceTitle);
+        return;
+    }
+    program.form.setDisabled(kStartCaptureButton, true);
+    program.form.setDisabled(kStopCaptureButton, false);
+
+    // A device left open would go on filling the buffers replaced below.
+    closeDevice(state);
+
+    state.bufferBytes = static_cast<std::int32_t>(kBlockBytes);
+    *state.captureFormat = CaptureFormat{.wFormatTag = WAVE_FORMAT_PCM,
+                                         .nChannels = 1,
+                                         .nSamplesPerSec = kCaptureRateHz,
+                                         .nAvgBytesPerSec = kCaptureRateHz * 2,
+                                         .nBlockAlign = 2,
+                                         .wBitsPerSample = 16,
+                                         .cbSize = 0};
+    waveInOpen(program.sound, &state.waveIn, WAVE_MAPPER, state.captureFormat.get(), notice,
+               reinterpret_cast<std::uintptr_t>(&state), CALLBACK_FUNCTION);
+
+    state.sampleBuffer1 = std::vector<std::uint8_t>(kBlockBytes, 0);
+    state.sampleBuffer2 = std::vector<std::uint8_t>(kBlockBytes, 0);
+    state.sampleData1 = state.sampleBuffer1.data();
+    state.sampleData2 = state.sampleBuffer2.data();
+
+    WAVEHDR& header = *state.waveHeader;
+    header.lpData = state.sampleData1;
+    header.dwBufferLength = static_cast<std::uint32_t>(state.bufferBytes);
+
+    waveInPrepareHeader(state.waveIn, &header, kHeaderSize);
+    waveInAddBuffer(state.waveIn, &header, kHeaderSize);
+    state.captureState.store(kFillingBuffer1);
+    waveInStart(state.waveIn);
+}
+
+void stopCapture(Program& program) {
+    closeDevice(*program.state);
+    program.form.setDisabled(kStartCaptureButton, false);
+    program.form.setDisabled(kStopCaptureButton, true);
+}
+
+} // namespace hc

@@ -1,0 +1,72 @@
+#pragma once
+// Live capture: the recording device fills one circulating header that alternates between two
+// sample buffers; every filled block is handed back at once with the other buffer and then drawn
+// by the trace and the spectrum on the notification thread.
+//
+// Threads: startCapture and stopCapture run on the GUI thread, the notification routine on the
+// wave-in layer's notification thread. captureState is the only field both write. Once
+// stopCapture has returned no notification is running or can start, so the drawing surfaces may
+// be released at once.
+#include "app/program.h"
+#include "runtime/wave_in.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace hc {
+
+inline constexpr std::string_view kStartCaptureButton = "开始录音";
+inline constexpr std::string_view kStopCaptureButton = "停止录音";
+inline constexpr std::string_view kNoDeviceText = "没有可用的录音通道！";
+inline constexpr std::string_view kNoDeviceTitle = "信息";
+inline constexpr std::int32_t kScaleDivisor = 256;
+inline constexpr std::uint32_t kCaptureRateHz = 16000;
+
+// Capture states: what the device is filling.
+inline constexpr CaptureState kCaptureStopped = 0;
+inline constexpr CaptureState kFillingBuffer2 = 1;
+inline constexpr CaptureState kFillingBuffer1 = 2;
+
+// What a notification does with the block it was handed: the program draws it.
+using BlockDrawer = void (*)(AppState& state, std::span<const std::uint8_t> block);
+
+// The trace, then the spectrum. Capture thread.
+void drawBlock(AppState& state, std::span<const std::uint8_t> block);
+
+// One step of the buffer rotation for a filled block: queues the header again with the other
+// buffer and returns the block just filled. Empty, and the header left alone, when capture is
+// stopped or stopCapture began while this ran. Capture thread.
+std::span<const std::uint8_t> takeFilledBlock(AppState& state);
+
+// A notification routine for the wave-in layer; the instance value is the AppState. Only WIM_DATA
+// is acted on. Tests build one around a drawer of their own to watch every block.
+template <BlockDrawer draw>
+void captureNotice(HWAVEIN /*device*/, std::uint32_t message, std::uintptr_t instance,
+                   std::uintptr_t /*param1*/, std::uintptr_t /*param2*/) {
+    if (message != WIM_DATA || instance == 0) {
+        return;
+    }
+    AppState& state = *reinterpret_cast<AppState*>(instance);
+    const std::span<const std::uint8_t> block = takeFilledBlock(state);
+    if (!block.empty()) {
+        draw(state, block);
+    }
+}
+
+inline void onWaveInNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t instance,
+                           std::uintptr_t param1, std::uintptr_t param2) {
+    captureNotice<drawBlock>(device, message, instance, param1, param2);
+}
+
+// Opens the default recording device at 16000 Hz mono 16-bit with two fresh zeroed buffers and
+// starts filling the first; disables 开始录音 and enables 停止录音. Without a recording device it
+// shows the message box instead and changes nothing. A device still open from an earlier start
+// is closed first. GUI thread.
+void startCapture(Program& program, WaveInProc notice = onWaveInNotice);
+
+// Stops and closes the device (nothing to do when none is open), enables 开始录音 and disables
+// 停止录音. On return no notification is running and none will start. GUI thread.
+void stopCapture(Program& program);
+
+} // namespace hc
