@@ -26,6 +26,8 @@ public:
     // drawn until the next paint.
     void setPicture(std::span<const std::uint8_t> bytes);
     bool hasPicture() const { return !stored_.empty(); }
+    // The stored picture file, as last written (empty after an undecodable one was dropped).
+    std::span<const std::uint8_t> storedPicture() const { return stored_; }
 
     gdi::NativeWindow* nativeWindow() { return &native_; }
 
