@@ -16,3 +16,9 @@ hc_test(test_fourier SOURCES test_fourier.cpp LIBS hc_fourier LABELS "threads")
 hc_test(test_picture SOURCES test_picture.cpp LIBS hc_picture hc_assets)
 hc_test(test_form_runtime SOURCES test_form_runtime.cpp LIBS hc_form Qt6::Widgets
         ENV "QT_QPA_PLATFORM=offscreen")
+
+# Support for tests that run the real program on the virtual screen.
+add_library(hc_test_screen STATIC support/screen.cpp support/screen.h)
+target_include_directories(hc_test_screen PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(hc_test_screen PUBLIC X11 Xtst)
+hc_warnings(hc_test_screen)

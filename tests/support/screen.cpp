@@ -1,0 +1,230 @@
+#include "tests/support/screen.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace hc::test {
+
+struct ProgramOnScreen::Connection {
+    ::Display* display = nullptr;
+    ::Window root = 0;
+};
+
+namespace {
+
+std::string windowTitle(::Display* display, ::Window window) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return title;
+}
+
+long windowPid(::Display* display, ::Window window) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && count == 1) {
+        pid = *reinterpret_cast<const long*>(data);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return pid;
+}
+
+} // namespace
+
+ProgramOnScreen::ProgramOnScreen(const std::string& program,
+                                 const std::vector<std::string>& extraEnvironment)
+    : connection_(new Connection) {
+    connection_->display = XOpenDisplay(nullptr);
+    if (connection_->display == nullptr) {
+        delete connection_;
+        throw std::runtime_error("no X display (is DISPLAY set to the test screen?)");
+    }
+    connection_->root = DefaultRootWindow(connection_->display);
+    // Watch windows appear before the program starts, so no map is missed.
+    XSelectInput(connection_->display, connection_->root, SubstructureNotifyMask);
+    XSync(connection_->display, False);
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
+    started_ = Clock::now();
+    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + program);
+    }
+}
+
+ProgramOnScreen::~ProgramOnScreen() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    XCloseDisplay(connection_->display);
+    delete connection_;
+}
+
+std::optional<unsigned long> ProgramOnScreen::waitForWindow(const std::string& titlePart,
+                                                            std::chrono::milliseconds timeout) {
+    ::Display* display = connection_->display;
+    const auto deadline = Clock::now() + timeout;
+    const auto matches = [&](::Window window) {
+        return windowPid(display, window) == pid_ &&
+               windowTitle(display, window).find(titlePart) != std::string::npos;
+    };
+    // A window mapped before this call was already reported: look at what is on screen first.
+    ::Window rootReturn = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, connection_->root, &rootReturn, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && matches(children[i])) {
+                const ::Window found = children[i];
+                XFree(children);
+                mapped_ = Clock::now();
+                return found;
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    while (Clock::now() < deadline) {
+        while (XPending(display) > 0) {
+            XEvent event{};
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && matches(event.xmap.window)) {
+                mapped_ = Clock::now();
+                return event.xmap.window;
+            }
+        }
+        pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        poll(&descriptor, 1, static_cast<int>(std::max<long>(1, std::min<long>(left.count(), 50))));
+    }
+    return std::nullopt;
+}
+
+ScreenRect ProgramOnScreen::clientRect(unsigned long window) const {
+    ::Display* display = connection_->display;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, window, connection_->root, 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+ScreenRect ProgramOnScreen::screenRect() const {
+    ::Display* display = connection_->display;
+    const int screen = DefaultScreen(display);
+    return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
+Image ProgramOnScreen::grab(const ScreenRect& area) const {
+    ::Display* display = connection_->display;
+    XImage* shot =
+        XGetImage(display, connection_->root, area.x, area.y, static_cast<unsigned>(area.width),
+                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    Image image(area.width, area.height);
+    if (shot == nullptr) {
+        return image;
+    }
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            const unsigned long pixel = XGetPixel(shot, x, y);
+            image.at(x, y) = rgb((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+        }
+    }
+    XDestroyImage(shot);
+    return image;
+}
+
+void ProgramOnScreen::click(unsigned long window, int x, int y) const {
+    ::Display* display = connection_->display;
+    const ScreenRect client = clientRect(window);
+    XTestFakeMotionEvent(display, -1, client.x + x, client.y + y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+void ProgramOnScreen::close(unsigned long window) const {
+    ::Display* display = connection_->display;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+std::optional<int> ProgramOnScreen::waitForExit(std::chrono::milliseconds timeout) {
+    if (pid_ <= 0) {
+        return std::nullopt;
+    }
+    const auto deadline = Clock::now() + timeout;
+    do {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            if (WIFEXITED(status)) {
+                return WEXITSTATUS(status);
+            }
+            return 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+}
+
+} // namespace hc::test

@@ -1,0 +1,65 @@
+#pragma once
+// Runs the real program on the test's virtual screen and works its window as a user would:
+// waits for it to appear, reads its place and pixels, clicks into it and closes it.
+// Talks to the X server directly (Xlib and XTest), so no window manager is needed.
+#include "runtime/image.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace hc::test {
+
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class ProgramOnScreen {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts `program` with `extraEnvironment` (NAME=value entries) added to this process's own.
+    ProgramOnScreen(const std::string& program, const std::vector<std::string>& extraEnvironment);
+    ~ProgramOnScreen(); // kills the program if it is still running
+    ProgramOnScreen(const ProgramOnScreen&) = delete;
+    ProgramOnScreen& operator=(const ProgramOnScreen&) = delete;
+
+    // Waits until a top-level window of the program whose title contains `titlePart` is mapped;
+    // returns its id, or nothing after the timeout.
+    std::optional<unsigned long> waitForWindow(const std::string& titlePart,
+                                               std::chrono::milliseconds timeout);
+    Clock::time_point startedAt() const { return started_; }
+    // When the window waitForWindow found was mapped, as seen by this process.
+    Clock::time_point mappedAt() const { return mapped_; }
+
+    // The window's client area in screen coordinates, and the screen's size.
+    ScreenRect clientRect(unsigned long window) const;
+    ScreenRect screenRect() const;
+
+    // Pixels of the screen (x, y in screen coordinates), as the user sees them.
+    Image grab(const ScreenRect& area) const;
+
+    // Left click at a point of the window's client area.
+    void click(unsigned long window, int x, int y) const;
+    // Asks the window to close, as its close button does.
+    void close(unsigned long window) const;
+    // The program's exit code, or nothing if it is still running after the timeout.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+
+    pid_t pid() const { return pid_; }
+
+private:
+    struct Connection;
+    Connection* connection_ = nullptr;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    Clock::time_point started_{};
+    Clock::time_point mapped_{};
+};
+
+} // namespace hc::test
