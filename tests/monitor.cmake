@@ -1,1 +1,2 @@
 # Tests of the live monitor.
+hc_test(test_trace SOURCES test_trace.cpp LIBS hc_monitor_draw)
