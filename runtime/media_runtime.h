@@ -31,6 +31,11 @@ public:
     // Every playing sound is cut (flushed, not drained). Returns at once.
     void stopAudio();
 
+    // Sounds not yet finished (queued or playing), and those of them the server has started to
+    // play. For tests and measurements; finished sounds are released shortly after their end.
+    int activeCount() const;
+    int startedCount() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

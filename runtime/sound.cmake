@@ -1,1 +1,15 @@
-# Sound layer targets (hc_wav, hc_sound) are defined here.
+# Sound layer targets. hc_wav is pure (RIFF/WAVE reading and writing, no sound server);
+# hc_sound is the PulseAudio-backed media runtime, recorder and wave-in layer.
+
+add_library(hc_wav STATIC wav.cpp wav.h)
+target_include_directories(hc_wav PUBLIC ${PROJECT_SOURCE_DIR})
+hc_warnings(hc_wav)
+
+add_library(hc_sound STATIC
+    sound_server.cpp sound_server.h sound_server_impl.h
+    media_runtime.cpp media_runtime.h
+    wave_record.cpp wave_record.h
+    wave_in.cpp wave_in.h)
+target_include_directories(hc_sound PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(hc_sound PUBLIC hc_wav Threads::Threads PRIVATE PkgConfig::PULSE)
+hc_warnings(hc_sound)

@@ -9,6 +9,14 @@
 // Threads: the calls are made from the GUI thread, and waveInAddBuffer also from inside the
 // notification routine. Notifications run one at a time on the connection's mainloop thread.
 // After waveInReset returns, no notification is running and none will start.
+//
+// Only WAVE_MAPPER (the server's default source) can be opened, in 8- or 16-bit PCM. Every call
+// checks its handle against the devices currently open, so a stale or null handle gives
+// MMSYSERR_INVALHANDLE without being touched. waveInReset is final: the device delivers nothing
+// more and takes no more headers; close it and open a new one to capture again. waveInReset and
+// waveInClose must not be called from inside the notification routine (they would wait for it).
+// Samples held back while no header is queued are bounded (kMaxPendingSeconds); past that the
+// oldest are dropped, since a routine that never queues a header cannot be waited for forever.
 #include <cstdint>
 
 namespace hc {
@@ -47,10 +55,12 @@ using WaveInProc = void (*)(HWAVEIN device, std::uint32_t message, std::uintptr_
 
 inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
 inline constexpr MMRESULT MMSYSERR_ERROR = 1;
+inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
 inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
 inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 inline constexpr MMRESULT WAVERR_BADFORMAT = 32;
+inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
 inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
 
 inline constexpr std::uint32_t WIM_OPEN = 0x3BE;
@@ -62,6 +72,8 @@ inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 inline constexpr std::uint32_t WHDR_DONE = 0x1;
 inline constexpr std::uint32_t WHDR_PREPARED = 0x2;
 inline constexpr std::uint32_t WHDR_INQUEUE = 0x10;
+
+inline constexpr std::uint32_t kMaxPendingSeconds = 60;
 
 // Recording devices: sources that are not the monitor of an output.
 std::uint32_t waveInGetNumDevs(SoundServer& server);

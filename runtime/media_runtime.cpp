@@ -1,0 +1,171 @@
+#include "runtime/media_runtime.h"
+
+#include "runtime/sound_server_impl.h"
+#include "runtime/wav.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <mutex>
+#include <vector>
+
+namespace hc {
+struct MediaRuntime::Impl {
+    // One sound from playAudio: its own stream, its own copy of the samples. Lives in
+    // MediaRuntime::Impl::sounds and is touched only with the mainloop lock held.
+    struct Sound {
+        Impl* owner = nullptr;
+        pa_stream* stream = nullptr;
+        std::vector<std::uint8_t> samples;
+        std::size_t written = 0;
+        OperationPtr drain;
+        bool started = false;
+        bool finished = false;
+
+        ~Sound() {
+            if (drain && pa_operation_get_state(drain.get()) == PA_OPERATION_RUNNING) {
+                pa_operation_cancel(drain.get());
+            }
+            SoundServer::Impl::closeStream(stream);
+        }
+    };
+
+    explicit Impl(SoundServer::Impl& s) : server(s) {
+        std::lock_guard guard(server);
+        reaper = server.api()->defer_new(server.api(), reap, this);
+        server.api()->defer_enable(reaper, 0);
+    }
+
+    ~Impl() {
+        std::lock_guard guard(server);
+        sounds.clear();
+        server.api()->defer_free(reaper);
+    }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    bool play(const WavView& wav);
+    void stop() {
+        std::lock_guard guard(server);
+        sounds.clear();
+    }
+
+    // Streams are freed from a deferred event rather than inside their own callbacks, where the
+    // library is still using them.
+    void finish(Sound& sound) {
+        sound.finished = true;
+        server.api()->defer_enable(reaper, 1);
+    }
+
+    static void reap(pa_mainloop_api* api, pa_defer_event* event, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        self->sounds.remove_if([](const std::unique_ptr<Sound>& s) { return s->finished; });
+        api->defer_enable(event, 0);
+    }
+
+    static void onState(pa_stream* stream, void* userdata) {
+        auto* sound = static_cast<Sound*>(userdata);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+            sound->owner->finish(*sound);
+        }
+    }
+
+    static void onStarted(pa_stream* /*stream*/, void* userdata) {
+        static_cast<Sound*>(userdata)->started = true;
+    }
+
+    static void onDrained(pa_stream* /*stream*/, int /*success*/, void* userdata) {
+        auto* sound = static_cast<Sound*>(userdata);
+        sound->owner->finish(*sound);
+    }
+
+    static void onWritable(pa_stream* stream, std::size_t bytes, void* userdata) {
+        auto* sound = static_cast<Sound*>(userdata);
+        const std::size_t count = std::min(bytes, sound->samples.size() - sound->written);
+        if (count > 0) {
+            if (pa_stream_write(stream, sound->samples.data() + sound->written, count, nullptr, 0,
+                                PA_SEEK_RELATIVE) < 0) {
+                sound->owner->finish(*sound);
+                return;
+            }
+            sound->written += count;
+        }
+        if (sound->written == sound->samples.size() && !sound->drain) {
+            // Everything is queued: a clip shorter than the server's prebuffer would otherwise
+            // wait for more data that never comes. Draining tells us when it has been heard.
+            OperationPtr{pa_stream_trigger(stream, nullptr, nullptr)};
+            sound->drain.reset(pa_stream_drain(stream, onDrained, sound));
+            pa_stream_set_write_callback(stream, nullptr, nullptr);
+        }
+    }
+
+    SoundServer::Impl& server;
+    std::list<std::unique_ptr<Sound>> sounds;
+    pa_defer_event* reaper = nullptr;
+};
+
+bool MediaRuntime::Impl::play(const WavView& wav) {
+    std::lock_guard guard(server);
+    auto sound = std::make_unique<Sound>();
+    sound->owner = this;
+    sound->stream = server.newStream("sound", wav.format);
+    if (sound->stream == nullptr) {
+        return false;
+    }
+    sound->samples.assign(wav.data.begin(), wav.data.end());
+    pa_stream_set_state_callback(sound->stream, onState, sound.get());
+    pa_stream_set_write_callback(sound->stream, onWritable, sound.get());
+    pa_stream_set_started_callback(sound->stream, onStarted, sound.get());
+    if (pa_stream_connect_playback(sound->stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr,
+                                   nullptr) < 0) {
+        return false;
+    }
+    sounds.push_back(std::move(sound));
+    return true;
+}
+
+MediaRuntime::MediaRuntime(SoundServer& server) : impl_(std::make_unique<Impl>(server.impl())) {}
+
+MediaRuntime::~MediaRuntime() = default;
+
+bool MediaRuntime::playAudio(std::span<const std::uint8_t> wav) {
+    const auto parsed = parseWav(wav);
+    return parsed && impl_->play(*parsed);
+}
+
+bool MediaRuntime::playAudioFile(const std::string& fileName) {
+    if (fileName.empty()) {
+        return false;
+    }
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.empty()) {
+        return false;
+    }
+    return playAudio(bytes);
+}
+
+void MediaRuntime::stopAudio() {
+    impl_->stop();
+}
+
+int MediaRuntime::startedCount() const {
+    std::lock_guard guard(impl_->server);
+    return static_cast<int>(
+        std::count_if(impl_->sounds.begin(), impl_->sounds.end(),
+                      [](const auto& s) { return s->started && !s->finished; }));
+}
+
+int MediaRuntime::activeCount() const {
+    std::lock_guard guard(impl_->server);
+    return static_cast<int>(std::count_if(impl_->sounds.begin(), impl_->sounds.end(),
+                                          [](const auto& s) { return !s->finished; }));
+}
+
+} // namespace hc

@@ -1,0 +1,73 @@
+#pragma once
+// The inside of SoundServer, shared by the sound layers in this folder only: the threaded
+// mainloop, the context, and the stream helpers every layer needs. See sound_server.h for the
+// thread rules.
+#include "runtime/sound_server.h"
+#include "runtime/wav.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <pulse/pulseaudio.h>
+
+namespace hc {
+
+struct OperationUnref {
+    void operator()(pa_operation* op) const { pa_operation_unref(op); }
+};
+using OperationPtr = std::unique_ptr<pa_operation, OperationUnref>;
+
+struct SoundServer::Impl {
+    static constexpr std::chrono::milliseconds kAnswerTimeout{2000};
+
+    Impl();
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    void lock() { pa_threaded_mainloop_lock(loop_); }
+    void unlock() { pa_threaded_mainloop_unlock(loop_); }
+    bool inLoopThread() const { return pa_threaded_mainloop_in_thread(loop_) != 0; }
+    // Wakes every thread asleep in waitFor(); called from callbacks whose outcome someone awaits.
+    void signal() { pa_threaded_mainloop_signal(loop_, 0); }
+
+    // Lock held, not on the mainloop thread: sleeps until done() holds or the timeout passes;
+    // returns done(). done() is evaluated with the lock held.
+    bool waitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = kAnswerTimeout);
+    // Lock held, not on the mainloop thread: sleeps until done() holds, without bound. Only for
+    // work the mainloop thread is certain to do by itself.
+    void waitUntil(const std::function<bool()>& done);
+
+    // Lock held.
+    bool ready() const;
+    pa_context* context() const { return context_; }
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop_); }
+
+    // Lock held. A stream for samples of `format` (8-bit unsigned or 16-bit little-endian PCM),
+    // carrying the program's media role; null when the format cannot be expressed or there is no
+    // connection.
+    pa_stream* newStream(const char* name, const WavFormat& format);
+    // Lock held, not on the mainloop thread. Connects a record stream to the default source
+    // (never to a named device, so the server may move it when the default changes) and waits
+    // until it is ready. Returns null, with nothing left behind, when that fails.
+    pa_stream* openRecordStream(const char* name, const WavFormat& format,
+                                std::uint32_t fragmentBytes, bool corked,
+                                pa_stream_request_cb_t onReadable, void* userdata);
+    // Lock held. Clears every callback first, so that nothing calls into an owner that is going
+    // away, then disconnects and releases the stream; `stream` becomes null.
+    static void closeStream(pa_stream*& stream);
+    // Lock held. Hands every readable fragment to sink(bytes, size), bytes null for a hole in the
+    // stream (samples the server never had); returns false on a stream error.
+    static bool readAll(pa_stream* stream,
+                        const std::function<void(const std::uint8_t*, std::size_t)>& sink);
+
+    int countRecordingDevices();
+
+private:
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+};
+
+} // namespace hc

@@ -1,0 +1,345 @@
+#include "runtime/wave_in.h"
+
+#include "runtime/sound_server_impl.h"
+#include "runtime/wav.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace hc {
+
+class WaveInDevice {
+public:
+    WaveInDevice(SoundServer::Impl& server, const WavFormat& format, WaveInProc proc,
+                 std::uintptr_t instance)
+        : server_(server), format_(format), proc_(proc), instance_(instance) {}
+
+    // Lock held, GUI thread.
+    bool open() {
+        pump_ = server_.api()->defer_new(server_.api(), onPump, this);
+        server_.api()->defer_enable(pump_, 0);
+        // About 32 ms per fragment: 1024 bytes at 16000 Hz mono 16-bit.
+        const std::uint32_t fragment = std::max<std::uint32_t>(
+            format_.blockAlign,
+            format_.bytesPerSecond / 1000 * 32 / format_.blockAlign * format_.blockAlign);
+        stream_ =
+            server_.openRecordStream("live capture", format_, fragment, true, onReadable, this);
+        return stream_ != nullptr;
+    }
+
+    // Lock held, GUI thread; the device is no longer reachable through the registry.
+    void release() {
+        SoundServer::Impl::closeStream(stream_);
+        if (pump_ != nullptr) {
+            server_.api()->defer_free(pump_);
+            pump_ = nullptr;
+        }
+    }
+
+    // Lock held.
+    MMRESULT add(WAVEHDR* header) {
+        if ((header->dwFlags & WHDR_PREPARED) == 0) {
+            return WAVERR_UNPREPARED;
+        }
+        if ((header->dwFlags & WHDR_INQUEUE) != 0) {
+            return WAVERR_STILLPLAYING;
+        }
+        if (stopped_) {
+            return MMSYSERR_ERROR;
+        }
+        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        header->dwBytesRecorded = 0;
+        queue_.push_back(header);
+        // Blocks held back meanwhile go out from the mainloop thread, where notifications run;
+        // inside the routine the running delivery loop picks the header up by itself.
+        if (!server_.inLoopThread() && pendingBytes() > 0) {
+            server_.api()->defer_enable(pump_, 1);
+        }
+        return MMSYSERR_NOERROR;
+    }
+
+    // Lock held.
+    MMRESULT start() {
+        if (stopped_) {
+            return MMSYSERR_ERROR;
+        }
+        OperationPtr{pa_stream_cork(stream_, 0, nullptr, nullptr)};
+        return MMSYSERR_NOERROR;
+    }
+
+    // Lock held, GUI thread. Stops for good and hands every queued header back through the
+    // notification routine on the mainloop thread; returns once that is done.
+    void reset() {
+        if (!stopped_) {
+            stopped_ = true;
+            SoundServer::Impl::closeStream(stream_);
+        }
+        if (!queue_.empty()) {
+            server_.api()->defer_enable(pump_, 1);
+            server_.waitUntil([this] { return queue_.empty(); });
+        }
+        server_.api()->defer_enable(pump_, 0);
+    }
+
+    // Lock held.
+    MMRESULT unprepare(WAVEHDR* header) {
+        if ((header->dwFlags & WHDR_INQUEUE) != 0) {
+            return WAVERR_STILLPLAYING;
+        }
+        header->dwFlags &= ~WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    }
+
+    SoundServer::Impl& server() { return server_; }
+
+private:
+    std::size_t pendingBytes() const { return fifo_.size() - fifoHead_; }
+
+    void hold(const std::uint8_t* bytes, std::size_t size) {
+        if (bytes != nullptr) {
+            fifo_.insert(fifo_.end(), bytes, bytes + size);
+        } else {
+            fifo_.insert(fifo_.end(), size, format_.bitsPerSample == 8 ? 0x80 : 0);
+        }
+        const std::size_t limit = std::size_t{format_.bytesPerSecond} * kMaxPendingSeconds;
+        if (pendingBytes() > limit) {
+            const std::size_t excess = pendingBytes() - limit;
+            fifoHead_ += excess - excess % format_.blockAlign;
+        }
+    }
+
+    void consume(std::size_t size) {
+        fifoHead_ += size;
+        // Compact once the consumed part dominates; keeps the copy cost linear overall.
+        if (fifoHead_ > 4096 && fifoHead_ * 2 > fifo_.size()) {
+            fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(fifoHead_));
+            fifoHead_ = 0;
+        }
+    }
+
+    // Mainloop thread. Fills queued headers in order and notifies each full one; after a stop,
+    // every queued header goes back with what it holds. The routine may queue a header again
+    // from inside the notification; the loop then goes on filling it.
+    void deliver() {
+        if (delivering_) {
+            return;
+        }
+        delivering_ = true;
+        while (!queue_.empty()) {
+            WAVEHDR* header = queue_.front();
+            const std::size_t room = header->dwBufferLength - header->dwBytesRecorded;
+            const std::size_t take = std::min(room, pendingBytes());
+            if (take > 0) {
+                std::memcpy(header->lpData + header->dwBytesRecorded, fifo_.data() + fifoHead_,
+                            take);
+                header->dwBytesRecorded += static_cast<std::uint32_t>(take);
+                consume(take);
+            }
+            if (header->dwBytesRecorded < header->dwBufferLength && !stopped_) {
+                break;
+            }
+            queue_.pop_front();
+            header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+            proc_(this, WIM_DATA, instance_, reinterpret_cast<std::uintptr_t>(header), 0);
+        }
+        delivering_ = false;
+        if (stopped_) {
+            server_.signal();
+        }
+    }
+
+    static void onReadable(pa_stream* stream, std::size_t /*bytes*/, void* userdata) {
+        auto* self = static_cast<WaveInDevice*>(userdata);
+        SoundServer::Impl::readAll(stream, [self](const std::uint8_t* bytes, std::size_t size) {
+            self->hold(bytes, size);
+        });
+        self->deliver();
+    }
+
+    static void onPump(pa_mainloop_api* api, pa_defer_event* event, void* userdata) {
+        api->defer_enable(event, 0);
+        static_cast<WaveInDevice*>(userdata)->deliver();
+    }
+
+    SoundServer::Impl& server_;
+    const WavFormat format_;
+    const WaveInProc proc_;
+    const std::uintptr_t instance_;
+    // Everything below is touched with the mainloop lock held.
+    pa_stream* stream_ = nullptr;
+    pa_defer_event* pump_ = nullptr;
+    std::deque<WAVEHDR*> queue_;
+    std::vector<std::uint8_t> fifo_;
+    std::size_t fifoHead_ = 0;
+    bool stopped_ = false;
+    bool delivering_ = false;
+};
+
+namespace {
+
+// Handles are checked against this set before they are used, so that a stale or forged handle is
+// never dereferenced. The mutex is never held while taking the mainloop lock.
+std::mutex registryMutex;
+std::set<WaveInDevice*>& registry() {
+    static std::set<WaveInDevice*> devices;
+    return devices;
+}
+
+bool isLive(HWAVEIN device) {
+    std::lock_guard guard(registryMutex);
+    return device != nullptr && registry().contains(device);
+}
+
+// Takes the mainloop lock unless the caller is the notification routine, which already runs
+// with it held on the mainloop thread.
+class LoopLock {
+public:
+    explicit LoopLock(SoundServer::Impl& server) : server_(server), taken_(!server.inLoopThread()) {
+        if (taken_) {
+            server_.lock();
+        }
+    }
+    ~LoopLock() {
+        if (taken_) {
+            server_.unlock();
+        }
+    }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    SoundServer::Impl& server_;
+    bool taken_;
+};
+
+bool headerUsable(const WAVEHDR* header, std::uint32_t headerSize) {
+    return header != nullptr && headerSize >= sizeof(WAVEHDR) && header->lpData != nullptr &&
+           header->dwBufferLength > 0;
+}
+
+} // namespace
+
+std::uint32_t waveInGetNumDevs(SoundServer& server) {
+    const int count = server.recordingDeviceCount();
+    return count > 0 ? static_cast<std::uint32_t>(count) : 0;
+}
+
+MMRESULT waveInOpen(SoundServer& server, HWAVEIN* device, std::uint32_t deviceId,
+                    const WAVEFORMATEX* format, WaveInProc callback, std::uintptr_t instance,
+                    std::uint32_t flags) {
+    if (device == nullptr || format == nullptr || callback == nullptr ||
+        (flags & 0x70000U) != CALLBACK_FUNCTION) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (deviceId != WAVE_MAPPER) {
+        return MMSYSERR_BADDEVICEID;
+    }
+    const WavFormat wanted{format->wFormatTag,      format->nChannels,   format->nSamplesPerSec,
+                           format->nAvgBytesPerSec, format->nBlockAlign, format->wBitsPerSample};
+    if (wanted.formatTag != WAVE_FORMAT_PCM || wanted.channels < 1 ||
+        (wanted.bitsPerSample != 8 && wanted.bitsPerSample != 16) ||
+        wanted != pcmFormat(wanted.channels, wanted.sampleRateHz, wanted.bitsPerSample)) {
+        return WAVERR_BADFORMAT;
+    }
+    SoundServer::Impl& impl = server.impl();
+    if (impl.inLoopThread()) {
+        return MMSYSERR_ERROR;
+    }
+    if (server.recordingDeviceCount() < 1) {
+        return MMSYSERR_NODRIVER;
+    }
+    auto opened = std::make_unique<WaveInDevice>(impl, wanted, callback, instance);
+    {
+        std::lock_guard guard(impl);
+        if (!opened->open()) {
+            opened->release();
+            return impl.ready() ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
+        }
+    }
+    std::lock_guard guard(registryMutex);
+    *device = opened.get();
+    registry().insert(opened.release());
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInPrepareHeader(HWAVEIN device, WAVEHDR* header, std::uint32_t headerSize) {
+    if (!isLive(device)) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (!headerUsable(header, headerSize)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    LoopLock lock(device->server());
+    if ((header->dwFlags & WHDR_INQUEUE) != 0) {
+        return WAVERR_STILLPLAYING;
+    }
+    header->dwFlags = WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInAddBuffer(HWAVEIN device, WAVEHDR* header, std::uint32_t headerSize) {
+    if (!isLive(device)) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (!headerUsable(header, headerSize)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    LoopLock lock(device->server());
+    return device->add(header);
+}
+
+MMRESULT waveInStart(HWAVEIN device) {
+    if (!isLive(device)) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    LoopLock lock(device->server());
+    return device->start();
+}
+
+MMRESULT waveInReset(HWAVEIN device) {
+    if (!isLive(device)) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    SoundServer::Impl& server = device->server();
+    if (server.inLoopThread()) {
+        return MMSYSERR_ERROR;
+    }
+    std::lock_guard guard(server);
+    device->reset();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInUnprepareHeader(HWAVEIN device, WAVEHDR* header, std::uint32_t headerSize) {
+    if (!isLive(device)) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (header == nullptr || headerSize < sizeof(WAVEHDR)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    LoopLock lock(device->server());
+    return device->unprepare(header);
+}
+
+MMRESULT waveInClose(HWAVEIN device) {
+    if (!isLive(device) || device->server().inLoopThread()) {
+        return isLive(device) ? MMSYSERR_ERROR : MMSYSERR_INVALHANDLE;
+    }
+    {
+        std::lock_guard guard(registryMutex);
+        if (registry().erase(device) == 0) {
+            return MMSYSERR_INVALHANDLE;
+        }
+    }
+    std::unique_ptr<WaveInDevice> owned(device);
+    SoundServer::Impl& server = owned->server();
+    std::lock_guard guard(server);
+    owned->reset();
+    owned->release();
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace hc
