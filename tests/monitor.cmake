@@ -1,2 +1,3 @@
 # Tests of the live monitor.
 hc_test(test_trace SOURCES test_trace.cpp LIBS hc_monitor_draw)
+hc_test(test_spectrum SOURCES test_spectrum.cpp LIBS hc_monitor_draw hc_assets)
