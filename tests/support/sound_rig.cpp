@@ -1,0 +1,282 @@
+#include "tests/support/sound_rig.h"
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <numbers>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace hc::testing {
+namespace {
+
+std::vector<std::string> parecMonitor() {
+    return {"parec",
+            std::string("--device=") + kSpeakersMonitor,
+            "--raw",
+            "--format=s16le",
+            "--rate=" + std::to_string(kSpeakersRateHz),
+            "--channels=" + std::to_string(kSpeakersChannels),
+            "--latency-msec=10",
+            "--client-name=hc test monitor"};
+}
+
+std::vector<std::string> pacatMic() {
+    return {"pacat",        "--playback",        std::string("--device=") + kMicSink,
+            "--raw",        "--format=s16le",    "--rate=" + std::to_string(kMicRateHz),
+            "--channels=1", "--latency-msec=50", "--client-name=hc test feed"};
+}
+
+} // namespace
+
+ChildPipe::ChildPipe(const std::vector<std::string>& argv, Direction direction) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return;
+    }
+    const bool reading = direction == Direction::ReadStdout;
+    const int childEnd = reading ? ends[1] : ends[0];
+    const int ourEnd = reading ? ends[0] : ends[1];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, childEnd, reading ? STDOUT_FILENO : STDIN_FILENO);
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(childEnd);
+    if (rc != 0) {
+        ::close(ourEnd);
+        return;
+    }
+    pid_ = pid;
+    fd_ = ourEnd;
+}
+
+ChildPipe::~ChildPipe() {
+    stop();
+}
+
+void ChildPipe::terminate() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+}
+
+void ChildPipe::stop() {
+    terminate();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+MonitorCapture::MonitorCapture(int loudThreshold)
+    : child_(parecMonitor(), ChildPipe::Direction::ReadStdout), threshold_(loudThreshold) {
+    if (child_.running()) {
+        reader_ = std::thread([this] { readLoop(); });
+    }
+}
+
+MonitorCapture::~MonitorCapture() {
+    stop();
+}
+
+void MonitorCapture::readLoop() {
+    std::vector<std::uint8_t> chunk(4096);
+    std::size_t carry = 0; // an odd byte left from the previous read
+    for (;;) {
+        const ssize_t n = ::read(child_.fd(), chunk.data() + carry, chunk.size() - carry);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        const auto now = Clock::now();
+        const std::size_t have = carry + static_cast<std::size_t>(n);
+        const std::size_t samples = have / 2;
+        std::lock_guard guard(mutex_);
+        bool loud = false;
+        for (std::size_t i = 0; i < samples; ++i) {
+            const auto v = static_cast<std::int16_t>(chunk[2 * i] | (chunk[2 * i + 1] << 8));
+            interleaved_.push_back(v);
+            loud = loud || std::abs(static_cast<int>(v)) > threshold_;
+        }
+        if (loud) {
+            if (firstLoud_ == Clock::time_point{}) {
+                firstLoud_ = now;
+            }
+            lastLoud_ = now;
+        }
+        carry = have % 2;
+        if (carry != 0) {
+            chunk[0] = chunk[have - 1];
+        }
+    }
+}
+
+std::vector<std::vector<std::int16_t>> MonitorCapture::channels() const {
+    std::lock_guard guard(mutex_);
+    std::vector<std::vector<std::int16_t>> out(kSpeakersChannels);
+    for (std::size_t i = 0; i < interleaved_.size(); ++i) {
+        out[i % kSpeakersChannels].push_back(interleaved_[i]);
+    }
+    return out;
+}
+
+std::size_t MonitorCapture::frames() const {
+    std::lock_guard guard(mutex_);
+    return interleaved_.size() / kSpeakersChannels;
+}
+
+Clock::time_point MonitorCapture::firstLoudAt() const {
+    std::lock_guard guard(mutex_);
+    return firstLoud_;
+}
+
+Clock::time_point MonitorCapture::lastLoudAt() const {
+    std::lock_guard guard(mutex_);
+    return lastLoud_;
+}
+
+void MonitorCapture::clear() {
+    std::lock_guard guard(mutex_);
+    // Keep the frame alignment: drop whole frames only.
+    interleaved_.erase(interleaved_.begin(),
+                       interleaved_.begin() +
+                           static_cast<std::ptrdiff_t>(interleaved_.size() / kSpeakersChannels *
+                                                       kSpeakersChannels));
+    firstLoud_ = {};
+    lastLoud_ = {};
+}
+
+void MonitorCapture::stop() {
+    child_.terminate();
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+    child_.stop();
+}
+
+std::vector<std::vector<std::int16_t>> recordSpeakers(std::chrono::milliseconds duration) {
+    MonitorCapture capture;
+    std::this_thread::sleep_for(duration);
+    capture.stop();
+    return capture.channels();
+}
+
+MicFeed::MicFeed(std::vector<std::int16_t> samples, bool loop)
+    : child_(pacatMic(), ChildPipe::Direction::WriteStdin), samples_(std::move(samples)),
+      loop_(loop) {
+    // Writing to a child that has gone must fail with EPIPE, not end the test process.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!child_.running() || samples_.empty()) {
+        return;
+    }
+    writer_ = std::thread([this] {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples_.data());
+        const std::size_t total = samples_.size() * sizeof(std::int16_t);
+        std::size_t pos = 0;
+        for (;;) {
+            {
+                std::lock_guard guard(mutex_);
+                if (stopping_) {
+                    return;
+                }
+            }
+            // Small writes: the pipe's back-pressure paces the loop, and stop() is noticed soon.
+            const std::size_t count = std::min<std::size_t>(total - pos, 2048);
+            const ssize_t n = ::write(child_.fd(), bytes + pos, count);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return;
+            }
+            pos += static_cast<std::size_t>(n);
+            if (pos == total) {
+                if (!loop_) {
+                    return;
+                }
+                pos = 0;
+            }
+        }
+    });
+}
+
+MicFeed::~MicFeed() {
+    stop();
+}
+
+void MicFeed::waitWritten() {
+    if (!loop_ && writer_.joinable()) {
+        writer_.join();
+    }
+}
+
+void MicFeed::stop() {
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+    }
+    // Ending the child makes a blocked write fail with EPIPE; the pipe is closed only after the
+    // writer has left.
+    child_.terminate();
+    if (writer_.joinable()) {
+        writer_.join();
+    }
+    child_.stop();
+}
+
+std::vector<std::int16_t> sine(double hz, double amplitude, int rateHz, std::size_t count) {
+    std::vector<std::int16_t> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double phase = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rateHz;
+        out[i] = static_cast<std::int16_t>(std::lround(amplitude * std::sin(phase)));
+    }
+    return out;
+}
+
+double rms(std::span<const std::int16_t> samples) {
+    if (samples.empty()) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (const auto s : samples) {
+        sum += static_cast<double>(s) * s;
+    }
+    return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+double toneAmplitude(std::span<const std::int16_t> samples, double hz, int rateHz) {
+    if (samples.empty()) {
+        return 0.0;
+    }
+    const double w = 2.0 * std::numbers::pi * hz / rateHz;
+    const double coeff = 2.0 * std::cos(w);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (const auto x : samples) {
+        const double s0 = x + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(samples.size());
+}
+
+} // namespace hc::testing

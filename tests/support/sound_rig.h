@@ -1,0 +1,113 @@
+#pragma once
+// Test support for the private sound server that the `pulse` fixture starts: what the program
+// played is read back from the speakers' monitor, and known signals are fed into the microphone.
+// Talks to the server through pacat/parec child processes, so tests need no sound-library
+// headers. Every object here stops its child process when destroyed.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hc::testing {
+
+// The fixture's devices and their formats.
+inline constexpr const char* kSpeakersMonitor = "speakers.monitor";
+inline constexpr int kSpeakersRateHz = 44100;
+inline constexpr int kSpeakersChannels = 2;
+inline constexpr const char* kMicSink = "micsink";
+inline constexpr int kMicRateHz = 16000;
+
+using Clock = std::chrono::steady_clock;
+
+// A child process with one end of a pipe: its stdout (reading) or its stdin (writing).
+class ChildPipe {
+public:
+    enum class Direction { ReadStdout, WriteStdin };
+    ChildPipe(const std::vector<std::string>& argv, Direction direction);
+    ~ChildPipe();
+    ChildPipe(const ChildPipe&) = delete;
+    ChildPipe& operator=(const ChildPipe&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    int fd() const { return fd_; }
+    // Ends the child (by its id) and reaps it; our end of the pipe stays open, so a thread still
+    // reading or writing it sees end of file or EPIPE rather than a closed descriptor.
+    void terminate();
+    // terminate(), then closes our end. Only once no other thread uses fd().
+    void stop();
+
+private:
+    int pid_ = -1;
+    int fd_ = -1;
+};
+
+// Records the speakers' monitor in the background from construction until stop(): 16-bit
+// samples, one vector per channel. Notes when sound (any sample above a threshold) first and
+// last arrived, for latency measurements.
+class MonitorCapture {
+public:
+    explicit MonitorCapture(int loudThreshold = 1000);
+    ~MonitorCapture();
+    MonitorCapture(const MonitorCapture&) = delete;
+    MonitorCapture& operator=(const MonitorCapture&) = delete;
+
+    // Per-channel samples captured so far.
+    std::vector<std::vector<std::int16_t>> channels() const;
+    std::size_t frames() const;
+    // Arrival times of the first and the most recent chunk holding a loud sample; time_point{}
+    // when none yet.
+    Clock::time_point firstLoudAt() const;
+    Clock::time_point lastLoudAt() const;
+    // Forgets what was captured (and the loud times); capture goes on.
+    void clear();
+    void stop();
+
+private:
+    void readLoop();
+
+    ChildPipe child_;
+    int threshold_;
+    mutable std::mutex mutex_;
+    std::vector<std::int16_t> interleaved_;
+    Clock::time_point firstLoud_{};
+    Clock::time_point lastLoud_{};
+    std::thread reader_;
+};
+
+// Records the speakers' monitor for `duration`; per-channel samples.
+std::vector<std::vector<std::int16_t>> recordSpeakers(std::chrono::milliseconds duration);
+
+// Plays samples (16000 Hz mono s16) into the microphone's sink in the background, once or
+// looped, until finished or destroyed.
+class MicFeed {
+public:
+    MicFeed(std::vector<std::int16_t> samples, bool loop);
+    ~MicFeed();
+    MicFeed(const MicFeed&) = delete;
+    MicFeed& operator=(const MicFeed&) = delete;
+
+    // Waits until every sample has been handed to the server (not for a looped feed).
+    void waitWritten();
+    void stop();
+
+private:
+    ChildPipe child_;
+    std::vector<std::int16_t> samples_;
+    bool loop_;
+    std::mutex mutex_;
+    bool stopping_ = false;
+    std::thread writer_;
+};
+
+// A sine of `hz` at `amplitude` (full scale 32767), `count` samples at `rateHz`.
+std::vector<std::int16_t> sine(double hz, double amplitude, int rateHz, std::size_t count);
+// Root mean square of the samples.
+double rms(std::span<const std::int16_t> samples);
+// Amplitude of the component at `hz` (Goertzel), in the units of the samples.
+double toneAmplitude(std::span<const std::int16_t> samples, double hz, int rateHz);
+
+} // namespace hc::testing
