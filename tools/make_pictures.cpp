@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <jpeglib.h>
 #include <memory>
@@ -109,6 +110,25 @@ void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
     cairo_restore(cr);
 }
 
+void fillEllipse(cairo_t* cr, double cx, double cy, double rx, double ry, Rgb c,
+                 double alpha = 1.0) {
+    ellipse(cr, cx, cy, rx, ry);
+    setColour(cr, c, alpha);
+    cairo_fill(cr);
+}
+
+struct Point {
+    double x, y;
+};
+
+void polygon(cairo_t* cr, std::initializer_list<Point> points) {
+    cairo_new_sub_path(cr);
+    for (const Point p : points) {
+        cairo_line_to(cr, p.x, p.y);
+    }
+    cairo_close_path(cr);
+}
+
 // The frame's inner area, used both to fill the background and to clip everything inside.
 void framePath(cairo_t* cr) {
     roundedRect(cr, 2.5, 2.5, kWidth - 5.0, kHeight - 5.0, 12);
@@ -149,19 +169,11 @@ void drawFrameEdge(cairo_t* cr) {
 // Screen about x 70..175, y 35..69, so that the click area (77,25)-(170,72) lies over it.
 void drawMonitor(cairo_t* cr) {
     // Stand: neck and foot, drawn first so the casing overlaps the neck.
-    cairo_move_to(cr, 116, 72);
-    cairo_line_to(cr, 129, 72);
-    cairo_line_to(cr, 131, 85);
-    cairo_line_to(cr, 114, 85);
-    cairo_close_path(cr);
+    polygon(cr, {{116, 72}, {129, 72}, {131, 85}, {114, 85}});
     verticalGradient(cr, 72, 85, kStandShade, kStand);
     cairo_fill(cr);
-    ellipse(cr, 122.5, 86, 19, 3.2);
-    setColour(cr, kStand);
-    cairo_fill(cr);
-    ellipse(cr, 122.5, 85.2, 15, 1.6);
-    setColour(cr, kWhite, 0.25);
-    cairo_fill(cr);
+    fillEllipse(cr, 122.5, 86, 19, 3.2, kStand);
+    fillEllipse(cr, 122.5, 85.2, 15, 1.6, kWhite, 0.25);
 
     roundedRect(cr, 66, 31, 114, 43, 3);
     setColour(cr, kBezel);
@@ -171,11 +183,7 @@ void drawMonitor(cairo_t* cr) {
     verticalGradient(cr, 35, 70, kScreenTop, kScreenBottom);
     cairo_fill(cr);
     // A soft diagonal glare keeps the screen from reading as a flat hole.
-    cairo_move_to(cr, 118, 35);
-    cairo_line_to(cr, 146, 35);
-    cairo_line_to(cr, 122, 70);
-    cairo_line_to(cr, 94, 70);
-    cairo_close_path(cr);
+    polygon(cr, {{118, 35}, {146, 35}, {122, 70}, {94, 70}});
     setColour(cr, kWhite, 0.07);
     cairo_fill(cr);
 
@@ -186,18 +194,12 @@ void drawMonitor(cairo_t* cr) {
     cairo_rectangle(cr, 118.5, 26, 8, 2.2);
     setColour(cr, kCameraTop);
     cairo_fill(cr);
-    ellipse(cr, 122.5, 30.3, 1.4, 1.4);
-    setColour(cr, hex(0x9FB4CC));
-    cairo_fill(cr);
+    fillEllipse(cr, 122.5, 30.3, 1.4, 1.4, hex(0x9FB4CC));
 }
 
 void drawDesk(cairo_t* cr) {
     // Top surface seen slightly from above, then the front edge.
-    cairo_move_to(cr, 12, 84);
-    cairo_line_to(cr, 244, 84);
-    cairo_line_to(cr, 252, 105);
-    cairo_line_to(cr, 4, 105);
-    cairo_close_path(cr);
+    polygon(cr, {{12, 84}, {244, 84}, {252, 105}, {4, 105}});
     setColour(cr, kDeskTop);
     cairo_fill(cr);
     cairo_rectangle(cr, 4, 105, 248, 8);
@@ -222,9 +224,7 @@ void drawSpeaker(cairo_t* cr, double left) {
     const double width = 34;
     const double height = 27;
     // Shadow on the desk first, then the cabinet with a darker lower band for weight.
-    ellipse(cr, left + width / 2, top + height, width / 2 + 2, 2.2);
-    setColour(cr, kDeskEdge, 0.6);
-    cairo_fill(cr);
+    fillEllipse(cr, left + width / 2, top + height, width / 2 + 2, 2.2, kDeskEdge, 0.6);
     roundedRect(cr, left + 0.5, top + 0.5, width, height, 3);
     verticalGradient(cr, top, top + height, kSpeaker, kSpeakerSide);
     cairo_fill_preserve(cr);
@@ -234,22 +234,12 @@ void drawSpeaker(cairo_t* cr, double left) {
 
     const double cx = left + 0.5 + width / 2;
     // Tweeter.
-    ellipse(cr, cx, top + 7, 3, 3);
-    setColour(cr, kCone);
-    cairo_fill(cr);
-    ellipse(cr, cx, top + 7, 1.2, 1.2);
-    setColour(cr, kConeCentre);
-    cairo_fill(cr);
+    fillEllipse(cr, cx, top + 7, 3, 3, kCone);
+    fillEllipse(cr, cx, top + 7, 1.2, 1.2, kConeCentre);
     // Woofer.
-    ellipse(cr, cx, top + 18, 7.5, 7.5);
-    setColour(cr, kCone);
-    cairo_fill(cr);
-    ellipse(cr, cx, top + 18, 5, 5);
-    setColour(cr, hex(0x5E6977));
-    cairo_fill(cr);
-    ellipse(cr, cx, top + 18, 2.2, 2.2);
-    setColour(cr, kConeCentre);
-    cairo_fill(cr);
+    fillEllipse(cr, cx, top + 18, 7.5, 7.5, kCone);
+    fillEllipse(cr, cx, top + 18, 5, 5, hex(0x5E6977));
+    fillEllipse(cr, cx, top + 18, 2.2, 2.2, kConeCentre);
 }
 
 // A small puck on a base in front of the monitor's foot, wired to the stand.
@@ -261,15 +251,11 @@ void drawDevice(cairo_t* cr) {
     setColour(cr, kCable);
     cairo_stroke(cr);
 
-    ellipse(cr, 122.5, 101.5, 8, 2.4);
-    setColour(cr, kStandShade);
-    cairo_fill(cr);
+    fillEllipse(cr, 122.5, 101.5, 8, 2.4, kStandShade);
     roundedRect(cr, 118, 91, 9, 10, 3);
     setColour(cr, kDevice);
     cairo_fill(cr);
-    ellipse(cr, 122.5, 94, 1.1, 1.1);
-    setColour(cr, kDeviceLed);
-    cairo_fill(cr);
+    fillEllipse(cr, 122.5, 94, 1.1, 1.1, kDeviceLed);
 }
 
 void drawArrow(cairo_t* cr, double fromX, double toX, double y) {
@@ -281,10 +267,9 @@ void drawArrow(cairo_t* cr, double fromX, double toX, double y) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     setColour(cr, kWhite);
     cairo_stroke(cr);
-    cairo_move_to(cr, toX, y);
-    cairo_line_to(cr, toX - direction * headLength, y - 3.5);
-    cairo_line_to(cr, toX - direction * headLength, y + 3.5);
-    cairo_close_path(cr);
+    polygon(cr, {{toX, y},
+                 {toX - direction * headLength, y - 3.5},
+                 {toX - direction * headLength, y + 3.5}});
     cairo_fill(cr);
 }
 
@@ -306,21 +291,15 @@ void drawListener(cairo_t* cr) {
     setColour(cr, kListenerShade);
     cairo_fill(cr);
     // Head, with the hair as a darker cap.
-    ellipse(cr, 128, 133, 17, 19);
-    setColour(cr, kListener);
-    cairo_fill(cr);
+    fillEllipse(cr, 128, 133, 17, 19, kListener);
     cairo_save(cr);
     ellipse(cr, 128, 133, 17, 19);
     cairo_clip(cr);
-    ellipse(cr, 128, 124, 19, 17);
-    setColour(cr, kListenerHair);
-    cairo_fill(cr);
+    fillEllipse(cr, 128, 124, 19, 17, kListenerHair);
     cairo_restore(cr);
     // Ears.
     for (const double x : {110.5, 145.5}) {
-        ellipse(cr, x, 136, 2.6, 4.5);
-        setColour(cr, kListenerShade);
-        cairo_fill(cr);
+        fillEllipse(cr, x, 136, 2.6, 4.5, kListenerShade);
     }
     cairo_restore(cr);
 }
