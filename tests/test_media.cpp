@@ -4,6 +4,7 @@
 // channel layout their side names, a length below the 800 ms step and a sensible level.
 #include "assets/assets.h"
 #include "runtime/picture.h"
+#include "runtime/wav.h"
 
 #include <algorithm>
 #include <cmath>
@@ -377,23 +378,24 @@ const ClipCase kClips[] = {
     {"both", assets::bothSound, Layout::RightAt95PercentOfLeft},
 };
 
-std::uint32_t le(Bytes b, std::size_t at, int count) {
-    std::uint32_t v = 0;
-    for (int i = count - 1; i >= 0; --i) {
-        v = (v << 8) | b[at + static_cast<std::size_t>(i)];
-    }
-    return v;
-}
-
 struct Stereo {
     std::vector<int> left, right;
 };
 
 Stereo samplesOf(Bytes bytes) {
     Stereo s;
-    for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) {
-        s.left.push_back(static_cast<std::int16_t>(le(bytes, at, 2)));
-        s.right.push_back(static_cast<std::int16_t>(le(bytes, at + 2, 2)));
+    const auto view = parseWav(bytes);
+    EXPECT_TRUE(view);
+    if (!view) {
+        return s;
+    }
+    const Bytes data = view->data;
+    const auto sample = [&](std::size_t at) {
+        return static_cast<std::int16_t>(data[at] | (data[at + 1] << 8));
+    };
+    for (std::size_t at = 0; at + 4 <= data.size(); at += 4) {
+        s.left.push_back(sample(at));
+        s.right.push_back(sample(at + 2));
     }
     return s;
 }
@@ -425,24 +427,19 @@ INSTANTIATE_TEST_SUITE_P(Media, Clip, testing::ValuesIn(kClips),
 
 TEST_P(Clip, HasTheCanonicalHeaderAndNoOtherChunk) {
     const Bytes b = GetParam().bytes;
-    ASSERT_GT(b.size(), 44u);
-    const auto tag = [&](std::size_t at) {
-        return std::string(b.begin() + at, b.begin() + at + 4);
-    };
-    EXPECT_EQ(tag(0), "RIFF");
-    EXPECT_EQ(le(b, 4, 4), b.size() - 8);
-    EXPECT_EQ(tag(8), "WAVE");
-    EXPECT_EQ(tag(12), "fmt ");
-    EXPECT_EQ(le(b, 16, 4), 16u);
-    EXPECT_EQ(le(b, 20, 2), 1u) << "PCM";
-    EXPECT_EQ(le(b, 22, 2), 2u) << "channels";
-    EXPECT_EQ(le(b, 24, 4), kClipRateHz);
-    EXPECT_EQ(le(b, 28, 4), kClipRateHz * 4);
-    EXPECT_EQ(le(b, 32, 2), 4u) << "block align";
-    EXPECT_EQ(le(b, 34, 2), 16u) << "bits per sample";
-    EXPECT_EQ(tag(36), "data");
-    EXPECT_EQ(le(b, 40, 4), b.size() - 44) << "the data chunk runs to the end of the file";
-    EXPECT_EQ((b.size() - 44) % 4, 0u) << "whole frames";
+    ASSERT_GT(b.size(), kWavHeaderBytes);
+    // The header is exactly the canonical one for this much data: RIFF size, a 16-byte "fmt "
+    // chunk for PCM, "data" at offset 36 running to the end of the file; so no other chunk.
+    const auto expected = wavHeader(pcmFormat(2, kClipRateHz, 16),
+                                    static_cast<std::uint32_t>(b.size() - kWavHeaderBytes));
+    EXPECT_TRUE(std::ranges::equal(b.first(kWavHeaderBytes), expected));
+    EXPECT_EQ((b.size() - kWavHeaderBytes) % 4, 0u) << "whole frames";
+    // The program's own reader, which hands the clip to the sound server, agrees.
+    const auto view = parseWav(b);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->format, pcmFormat(2, kClipRateHz, 16));
+    EXPECT_EQ(view->data.data(), b.data() + kWavHeaderBytes);
+    EXPECT_EQ(view->data.size(), b.size() - kWavHeaderBytes);
 }
 
 TEST_P(Clip, LastsLessThanOneStepAndHasNoSilentEnds) {
