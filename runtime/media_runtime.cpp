@@ -4,13 +4,54 @@
 #include "runtime/wav.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace hc {
+namespace {
+
+// Larger than any WAV file can be (its sizes are 32-bit), so only nonsense is refused.
+constexpr off_t kMaxSoundFileBytes = off_t{1} << 32;
+
+// Regular files only: a directory cannot be read, and a FIFO or device could block forever.
+std::optional<std::vector<std::uint8_t>> readSoundFile(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<std::vector<std::uint8_t>> result;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        info.st_size <= kMaxSoundFileBytes) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        // A file that shrank while being read is taken as far as it went.
+        bytes.resize(got);
+        if (!bytes.empty()) {
+            result = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
 struct MediaRuntime::Impl {
     // One sound from playAudio: its own stream, its own copy of the samples. Lives in
     // MediaRuntime::Impl::sounds and is touched only with the mainloop lock held.
@@ -139,16 +180,8 @@ bool MediaRuntime::playAudioFile(const std::string& fileName) {
     if (fileName.empty()) {
         return false;
     }
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.empty()) {
-        return false;
-    }
-    return playAudio(bytes);
+    const auto bytes = readSoundFile(fileName);
+    return bytes && playAudio(*bytes);
 }
 
 void MediaRuntime::stopAudio() {

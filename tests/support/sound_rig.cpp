@@ -242,6 +242,41 @@ void MicFeed::stop() {
     child_.stop();
 }
 
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return done();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::vector<std::int16_t> pcmSamples(std::span<const std::uint8_t> data, int bitsPerSample) {
+    std::vector<std::int16_t> out;
+    if (bitsPerSample == 8) {
+        for (const auto b : data) {
+            out.push_back(static_cast<std::int16_t>((b - 128) * 256));
+        }
+    } else {
+        for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+            out.push_back(static_cast<std::int16_t>(data[i] | (data[i + 1] << 8)));
+        }
+    }
+    return out;
+}
+
+std::vector<std::int16_t> channelOf(std::span<const std::int16_t> interleaved, int channels,
+                                    int channel) {
+    std::vector<std::int16_t> out;
+    for (std::size_t i = static_cast<std::size_t>(channel); i < interleaved.size();
+         i += static_cast<std::size_t>(channels)) {
+        out.push_back(interleaved[i]);
+    }
+    return out;
+}
+
 std::vector<std::int16_t> sine(double hz, double amplitude, int rateHz, std::size_t count) {
     std::vector<std::int16_t> out(count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -102,6 +103,16 @@ private:
     bool stopping_ = false;
     std::thread writer_;
 };
+
+// Polls `done` every few milliseconds until it holds or `limit` has passed; returns done().
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// The 16-bit value of every sample of little-endian PCM (8-bit unsigned samples are scaled to
+// 16 bits), interleaved as stored.
+std::vector<std::int16_t> pcmSamples(std::span<const std::uint8_t> data, int bitsPerSample);
+// Every `channels`-th sample starting at `channel`.
+std::vector<std::int16_t> channelOf(std::span<const std::int16_t> interleaved, int channels,
+                                    int channel);
 
 // A sine of `hz` at `amplitude` (full scale 32767), `count` samples at `rateHz`.
 std::vector<std::int16_t> sine(double hz, double amplitude, int rateHz, std::size_t count);
