@@ -121,9 +121,9 @@ private:
         }
     }
 
-    // Mainloop thread. Fills queued headers in order and notifies each full one; after a stop,
+    // Mainloop thread. Fills the first queued header and notifies it once full; after a stop,
     // every queued header goes back with what it holds. The routine may queue a header again
-    // from inside the notification; the loop then goes on filling it.
+    // from inside the notification; the next pass fills it.
     void deliver() {
         if (delivering_) {
             return;
@@ -145,6 +145,16 @@ private:
             queue_.pop_front();
             header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
             proc_(this, WIM_DATA, instance_, reinterpret_cast<std::uintptr_t>(header), 0);
+            if (!stopped_) {
+                // One block per pass while capturing: the loop goes back to its poll, where other
+                // threads can take the lock, before the next held-back block goes out. A routine
+                // slower than real time would otherwise keep the lock for as long as its backlog
+                // grows, and a reset would wait for all of it.
+                if (!queue_.empty() && pendingBytes() > 0) {
+                    server_.api()->defer_enable(pump_, 1);
+                }
+                break;
+            }
         }
         delivering_ = false;
         if (stopped_) {
@@ -157,7 +167,12 @@ private:
         SoundServer::Impl::readAll(stream, [self](const std::uint8_t* bytes, std::size_t size) {
             self->hold(bytes, size);
         });
-        self->deliver();
+        // Delivery waits for the pump rather than running here: the connection may call this
+        // again and again within one pass for as long as the server keeps writing, and only
+        // between passes can other threads take the lock.
+        if (!self->queue_.empty()) {
+            self->server_.api()->defer_enable(self->pump_, 1);
+        }
     }
 
     static void onPump(pa_mainloop_api* api, pa_defer_event* event, void* userdata) {

@@ -32,6 +32,7 @@ endfunction()
 
 hc_test(test_wav SOURCES test_wav.cpp LIBS hc_wav)
 hc_sound_test(test_sound SOURCES test_sound.cpp LABELS "threads")
+hc_sound_test(test_wave_in SOURCES test_wave_in.cpp LABELS "threads")
 # No server at all: the address leads nowhere, and nothing may hang or be started.
 hc_test(test_sound_no_server SOURCES test_sound_no_server.cpp LIBS hc_sound LABELS "threads"
         ENV "PULSE_SERVER=unix:${CMAKE_CURRENT_BINARY_DIR}/no-such-server/native")

@@ -76,6 +76,19 @@ void ChildPipe::terminate() {
     }
 }
 
+void ChildPipe::finish() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (pid_ > 0) {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+}
+
 void ChildPipe::stop() {
     terminate();
     if (fd_ >= 0) {
@@ -222,10 +235,14 @@ MicFeed::~MicFeed() {
     stop();
 }
 
-void MicFeed::waitWritten() {
-    if (!loop_ && writer_.joinable()) {
+void MicFeed::waitPlayed() {
+    if (loop_) {
+        return;
+    }
+    if (writer_.joinable()) {
         writer_.join();
     }
+    child_.finish();
 }
 
 void MicFeed::stop() {

@@ -38,6 +38,9 @@ public:
     // Ends the child (by its id) and reaps it; our end of the pipe stays open, so a thread still
     // reading or writing it sees end of file or EPIPE rather than a closed descriptor.
     void terminate();
+    // For a child that reads our stdin: closes our end, so the child sees end of file, and waits
+    // until it has exited by itself. Only once no other thread uses fd().
+    void finish();
     // terminate(), then closes our end. Only once no other thread uses fd().
     void stop();
 
@@ -91,8 +94,9 @@ public:
     MicFeed(const MicFeed&) = delete;
     MicFeed& operator=(const MicFeed&) = delete;
 
-    // Waits until every sample has been handed to the server (not for a looped feed).
-    void waitWritten();
+    // Waits until every sample has been played into the sink: pacat drains its stream at end of
+    // input before it exits (not for a looped feed).
+    void waitPlayed();
     void stop();
 
 private:

@@ -1,0 +1,293 @@
+// The wave-in layer against the private server's microphone: blocks arrive complete and in
+// order even when the notification routine is slow, a reset is final, and handles are checked.
+#include "runtime/sound_server.h"
+#include "runtime/wave_in.h"
+#include "tests/support/sound_rig.h"
+
+#include <array>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+namespace hc {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace hc::testing;
+
+constexpr std::uint32_t kBlockBytes = 1024;
+constexpr WAVEFORMATEX kMonitorFormat{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
+
+// The live monitor's way of capturing: one header, two buffers, the header queued again from
+// inside the notification routine with the other buffer.
+struct Capture {
+    HWAVEIN device = nullptr;
+    WAVEHDR header{};
+    std::array<std::array<std::uint8_t, kBlockBytes>, 2> buffers{};
+    int filling = 0;                   // mainloop thread only
+    std::atomic<bool> stopping{false}; // set by the test before the reset
+    std::atomic<int> sleepMs{0};
+
+    std::mutex mutex; // guards what the test reads while capture runs
+    std::vector<std::int16_t> samples;
+    std::vector<std::uint32_t> blockSizes;
+    int notices = 0;
+    int requeueFailures = 0;
+    bool sawForeignHeader = false;
+
+    static void onNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t instance,
+                         std::uintptr_t param1, std::uintptr_t /*param2*/) {
+        if (message != WIM_DATA) {
+            return;
+        }
+        auto* self = reinterpret_cast<Capture*>(instance);
+        auto* header = reinterpret_cast<WAVEHDR*>(param1);
+        // What the header says on arrival; queuing it again resets it.
+        const std::uint32_t bytesRecorded = header->dwBytesRecorded;
+        const bool done = (header->dwFlags & WHDR_DONE) != 0;
+        std::vector<std::int16_t> block =
+            pcmSamples(std::span<const std::uint8_t>(header->lpData, bytesRecorded), 16);
+        MMRESULT requeue = MMSYSERR_NOERROR;
+        if (!self->stopping) {
+            self->filling = 1 - self->filling;
+            header->lpData = self->buffers[static_cast<std::size_t>(self->filling)].data();
+            requeue = waveInAddBuffer(device, header, sizeof(WAVEHDR));
+        } else {
+            // A stopped device refuses the header; that is what keeps a stop final.
+            requeue = waveInAddBuffer(device, header, sizeof(WAVEHDR));
+        }
+        {
+            std::lock_guard guard(self->mutex);
+            self->sawForeignHeader = self->sawForeignHeader || header != &self->header || !done;
+            self->samples.insert(self->samples.end(), block.begin(), block.end());
+            self->blockSizes.push_back(bytesRecorded);
+            ++self->notices;
+            self->requeueFailures += requeue != MMSYSERR_NOERROR ? 1 : 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(self->sleepMs.load()));
+    }
+
+    MMRESULT open(SoundServer& server) {
+        const MMRESULT rc = waveInOpen(server, &device, WAVE_MAPPER, &kMonitorFormat, onNotice,
+                                       reinterpret_cast<std::uintptr_t>(this), CALLBACK_FUNCTION);
+        if (rc != MMSYSERR_NOERROR) {
+            return rc;
+        }
+        header.lpData = buffers[0].data();
+        header.dwBufferLength = kBlockBytes;
+        EXPECT_EQ(waveInPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInAddBuffer(device, &header, sizeof header), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+        return rc;
+    }
+
+    int noticeCount() {
+        std::lock_guard guard(mutex);
+        return notices;
+    }
+
+    void stop() {
+        stopping = true;
+        EXPECT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInUnprepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+        device = nullptr;
+    }
+
+    // A test that failed half-way still closes the device before the buffers go.
+    ~Capture() {
+        if (device != nullptr) {
+            stopping = true;
+            waveInReset(device);
+            waveInUnprepareHeader(device, &header, sizeof header);
+            waveInClose(device);
+        }
+    }
+};
+
+// Values 1 ... 32767 again and again: each sample tells where it belongs.
+std::vector<std::int16_t> counterSignal(std::size_t count) {
+    std::vector<std::int16_t> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<std::int16_t>(i % 32767 + 1);
+    }
+    return out;
+}
+
+// Counts the places where the counter does not go on by one. Zeros (silence before and after
+// the feed, or while the feeding client was late) are skipped: they are not samples of the feed.
+int breaksInCounter(const std::vector<std::int16_t>& samples, int* counted) {
+    int breaks = 0;
+    int previous = 0;
+    *counted = 0;
+    for (const auto s : samples) {
+        if (s == 0) {
+            continue;
+        }
+        ++*counted;
+        if (previous != 0 && s != (previous == 32767 ? 1 : previous + 1)) {
+            ++breaks;
+        }
+        previous = s;
+    }
+    return breaks;
+}
+
+class WaveInTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server_.connected()); }
+    SoundServer server_;
+};
+
+TEST_F(WaveInTest, CountsOnlyRealRecordingDevices) {
+    // The fixture has the microphone plus two sink monitors.
+    EXPECT_EQ(waveInGetNumDevs(server_), 1u);
+}
+
+// The routine sleeps longer than a block lasts, so blocks pile up inside the layer; every
+// sample must still arrive, in order, in whole blocks.
+TEST_F(WaveInTest, SlowRoutineLosesNoSamples) {
+    const auto signal = counterSignal(static_cast<std::size_t>(kMicRateHz) * 3);
+    Capture capture;
+    capture.sleepMs = 45;
+    ASSERT_EQ(capture.open(server_), MMSYSERR_NOERROR);
+    {
+        MicFeed feed(signal, false);
+        feed.waitPlayed();
+    }
+    // The routine is slower than real time: wait until it has caught up with the whole feed.
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::lock_guard guard(capture.mutex);
+            int counted = 0;
+            breaksInCounter(capture.samples, &counted);
+            return counted >= static_cast<int>(signal.size()) - 2000;
+        },
+        30s));
+    capture.stop();
+
+    std::lock_guard guard(capture.mutex);
+    int counted = 0;
+    EXPECT_EQ(breaksInCounter(capture.samples, &counted), 0);
+    EXPECT_GE(counted, static_cast<int>(signal.size()) - 2000);
+    EXPECT_FALSE(capture.sawForeignHeader);
+    // Every block but the one handed back by the reset was full.
+    for (std::size_t i = 0; i + 1 < capture.blockSizes.size(); ++i) {
+        ASSERT_EQ(capture.blockSizes[i], kBlockBytes) << "block " << i;
+    }
+}
+
+TEST_F(WaveInTest, ResetHandsBackThePendingHeaderThenNothingMore) {
+    Capture capture;
+    ASSERT_EQ(capture.open(server_), MMSYSERR_NOERROR);
+    ASSERT_TRUE(eventually([&] { return capture.noticeCount() >= 3; }, 10s));
+
+    capture.stopping = true;
+    const int before = capture.noticeCount();
+    ASSERT_EQ(waveInReset(capture.device), MMSYSERR_NOERROR);
+    const int afterReset = capture.noticeCount();
+    // The queued header came back, done and out of the queue, before the reset returned.
+    EXPECT_EQ(afterReset, before + 1);
+    EXPECT_EQ(capture.header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    {
+        std::lock_guard guard(capture.mutex);
+        EXPECT_EQ(capture.requeueFailures, 1) << "the stopped device must refuse the header";
+    }
+    // Stop is final: nothing can be queued or started, and nothing arrives.
+    EXPECT_NE(waveInAddBuffer(capture.device, &capture.header, sizeof capture.header),
+              MMSYSERR_NOERROR);
+    EXPECT_NE(waveInStart(capture.device), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(capture.noticeCount(), afterReset);
+
+    EXPECT_EQ(waveInUnprepareHeader(capture.device, &capture.header, sizeof capture.header),
+              MMSYSERR_NOERROR);
+    EXPECT_EQ(capture.header.dwFlags & WHDR_PREPARED, 0u);
+    const HWAVEIN stale = capture.device;
+    EXPECT_EQ(waveInClose(stale), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(stale), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInReset(stale), MMSYSERR_INVALHANDLE);
+    capture.device = nullptr;
+}
+
+TEST_F(WaveInTest, OpenResetCloseManyTimes) {
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        Capture capture;
+        ASSERT_EQ(capture.open(server_), MMSYSERR_NOERROR);
+        if (round % 4 == 1) {
+            ASSERT_TRUE(eventually([&] { return capture.noticeCount() >= 1; }, 10s));
+        }
+        if (round % 4 == 3) {
+            // Closing without a reset stops the device too.
+            capture.stopping = true;
+            EXPECT_EQ(waveInClose(capture.device), MMSYSERR_NOERROR);
+            EXPECT_EQ(capture.header.dwFlags & WHDR_INQUEUE, 0u);
+            capture.device = nullptr;
+        } else {
+            capture.stop();
+        }
+    }
+}
+
+TEST_F(WaveInTest, RefusesBadArguments) {
+    HWAVEIN device = nullptr;
+    const auto proc = Capture::onNotice;
+    WAVEFORMATEX badRate = kMonitorFormat;
+    badRate.nAvgBytesPerSec = 1234;
+    WAVEFORMATEX float32 = kMonitorFormat;
+    float32.wFormatTag = 3;
+    WAVEFORMATEX bits24 = kMonitorFormat;
+    bits24.wBitsPerSample = 24;
+    bits24.nBlockAlign = 3;
+    bits24.nAvgBytesPerSec = 48000;
+    const struct {
+        const char* name;
+        HWAVEIN* where;
+        std::uint32_t id;
+        const WAVEFORMATEX* format;
+        WaveInProc proc;
+        std::uint32_t flags;
+        MMRESULT expected;
+    } cases[] = {
+        {"no place for the handle", nullptr, WAVE_MAPPER, &kMonitorFormat, proc, CALLBACK_FUNCTION,
+         MMSYSERR_INVALPARAM},
+        {"no format", &device, WAVE_MAPPER, nullptr, proc, CALLBACK_FUNCTION, MMSYSERR_INVALPARAM},
+        {"no routine", &device, WAVE_MAPPER, &kMonitorFormat, nullptr, CALLBACK_FUNCTION,
+         MMSYSERR_INVALPARAM},
+        {"not a function callback", &device, WAVE_MAPPER, &kMonitorFormat, proc, 0,
+         MMSYSERR_INVALPARAM},
+        {"named device", &device, 7, &kMonitorFormat, proc, CALLBACK_FUNCTION,
+         MMSYSERR_BADDEVICEID},
+        {"inconsistent byte rate", &device, WAVE_MAPPER, &badRate, proc, CALLBACK_FUNCTION,
+         WAVERR_BADFORMAT},
+        {"float samples", &device, WAVE_MAPPER, &float32, proc, CALLBACK_FUNCTION,
+         WAVERR_BADFORMAT},
+        {"24-bit samples", &device, WAVE_MAPPER, &bits24, proc, CALLBACK_FUNCTION,
+         WAVERR_BADFORMAT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(waveInOpen(server_, c.where, c.id, c.format, c.proc, 0, c.flags), c.expected);
+        EXPECT_EQ(device, nullptr);
+    }
+
+    Capture capture;
+    ASSERT_EQ(waveInOpen(server_, &capture.device, WAVE_MAPPER, &kMonitorFormat, proc,
+                         reinterpret_cast<std::uintptr_t>(&capture), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    WAVEHDR header{};
+    header.lpData = capture.buffers[0].data();
+    header.dwBufferLength = kBlockBytes;
+    EXPECT_EQ(waveInAddBuffer(capture.device, &header, sizeof header), WAVERR_UNPREPARED);
+    EXPECT_EQ(waveInPrepareHeader(capture.device, &header, sizeof header - 1), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInPrepareHeader(capture.device, nullptr, sizeof header), MMSYSERR_INVALPARAM);
+    int notADevice = 0;
+    EXPECT_EQ(waveInStart(reinterpret_cast<HWAVEIN>(&notADevice)), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInClose(capture.device), MMSYSERR_NOERROR);
+    capture.device = nullptr;
+}
+
+} // namespace
+} // namespace hc
