@@ -1,8 +1,6 @@
 #include "monitor/capture.h"
 
 #include "monitor/capture_block.h"
-#include "monitor/spectrum.h"
-#include "monitor/trace.h"
 #include "runtime/form_runtime.h"
 
 #include <vector>
@@ -29,11 +27,6 @@ void closeDevice(AppState& state) {
 }
 
 } // namespace
-
-void drawBlock(AppState& state, std::span<const std::uint8_t> block) {
-    drawTrace(state, block);
-    drawSpectrum(state, block);
-}
 
 std::span<const std::uint8_t> takeFilledBlock(AppState& state) {
     state.scaleDivisor = kScaleDivisor;

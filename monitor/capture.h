@@ -8,6 +8,7 @@
 // stopCapture has returned no notification is running or can start, so the drawing surfaces may
 // be released at once.
 #include "app/program.h"
+#include "monitor/displays.h"
 #include "runtime/wave_in.h"
 
 #include <cstdint>
@@ -30,9 +31,6 @@ inline constexpr CaptureState kFillingBuffer1 = 2;
 
 // What a notification does with the block it was handed: the program draws it.
 using BlockDrawer = void (*)(AppState& state, std::span<const std::uint8_t> block);
-
-// The trace, then the spectrum. Capture thread.
-void drawBlock(AppState& state, std::span<const std::uint8_t> block);
 
 // One step of the buffer rotation for a filled block: queues the header again with the other
 // buffer and returns the block just filled. Empty, and the header left alone, when capture is

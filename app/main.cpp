@@ -1,0 +1,5 @@
+#include "app/main_window.h"
+
+int main(int argc, char** argv) {
+    return hc::runProgram(argc, argv);
+}

@@ -1,0 +1,151 @@
+#include "app/main_window.h"
+
+#include "app/window_definition.h"
+#include "headphone/channel_test.h"
+#include "monitor/capture.h"
+#include "monitor/spectrum.h"
+#include "monitor/surfaces.h"
+#include "recording/record_playback.h"
+#include "runtime/media_runtime.h"
+#include "runtime/sound_server.h"
+#include "runtime/wave_record.h"
+
+#include <array>
+#include <string_view>
+
+namespace hc {
+
+namespace {
+
+constexpr std::string_view kTraceCanvas = "画板1";
+constexpr std::string_view kSpectrumCanvas = "画板2";
+
+// Selects the item whose value matches; the last match wins and no match leaves the box as it
+// was. Writing the selection raises no event, so the recorder is not set again from here.
+void selectMatchingItem(FormRuntime& form, std::string_view box, std::int32_t value) {
+    const int count = form.comboItemCount(box);
+    for (int i = 0; i < count; ++i) {
+        if (form.comboItemValue(box, i) == value) {
+            form.writeProperty(box, property::kCurrentSelection, std::int32_t{i});
+        }
+    }
+}
+
+std::int32_t readSize(FormRuntime& form, std::string_view control, int index) {
+    return propertyInt(form.readProperty(control, index));
+}
+
+} // namespace
+
+void onMainWindowCreated(Program& program) {
+    FormRuntime& form = program.form;
+    AppState& state = *program.state;
+
+    std::int32_t channels = 0;
+    std::int32_t rate = 0;
+    std::int32_t bits = 0;
+    program.recorder.getFormat(&channels, &rate, &bits);
+    selectMatchingItem(form, "组合框1", channels);
+    selectMatchingItem(form, "组合框2", rate);
+    selectMatchingItem(form, "组合框3", bits);
+
+    setBarsAtRest(state);
+
+    buildDrawSurfaces(state, form.controlWindowHandle(kTraceCanvas),
+                      readSize(form, kTraceCanvas, property::kWidth),
+                      readSize(form, kTraceCanvas, property::kHeight),
+                      form.controlWindowHandle(kSpectrumCanvas),
+                      readSize(form, kSpectrumCanvas, property::kWidth),
+                      readSize(form, kSpectrumCanvas, property::kHeight));
+
+    channelTestTick(program);
+    startCapture(program);
+}
+
+void onMainWindowCanClose(Program& /*program*/, const EventArgs& /*args*/) {}
+
+void onMainWindowDestroyed(Program& program) {
+    // The capture layer guarantees that no block is being drawn once the stop returns, so the
+    // surfaces can go right after it.
+    stopCapture(program);
+    releaseDrawSurfaces(*program.state);
+}
+
+HandlerTable mainWindowHandlers(Program& program) {
+    Program* p = &program;
+    return {
+        {"onMainWindowCreated",
+         [p](const EventArgs&) {
+             onMainWindowCreated(*p);
+         }},
+        {"onMainWindowCanClose",
+         [p](const EventArgs& args) {
+             onMainWindowCanClose(*p, args);
+         }},
+        {"onMainWindowDestroyed",
+         [p](const EventArgs&) {
+             onMainWindowDestroyed(*p);
+         }},
+        {"channelTestTick",
+         [p](const EventArgs&) {
+             channelTestTick(*p);
+         }},
+        {"startChannelTest",
+         [p](const EventArgs&) {
+             startChannelTest(*p);
+         }},
+        {"stopChannelTest",
+         [p](const EventArgs&) {
+             stopChannelTest(*p);
+         }},
+        {"playSingleTestLeft",
+         [p](const EventArgs&) {
+             playSingleTest(*p, TestChannel::Left);
+         }},
+        {"playSingleTestRight",
+         [p](const EventArgs&) {
+             playSingleTest(*p, TestChannel::Right);
+         }},
+        {"playSingleTestBoth",
+         [p](const EventArgs&) {
+             playSingleTest(*p, TestChannel::Both);
+         }},
+        {"startCapture",
+         [p](const EventArgs&) {
+             startCapture(*p);
+         }},
+        {"stopCapture",
+         [p](const EventArgs&) {
+             stopCapture(*p);
+         }},
+        {"recordAndPlayBack",
+         [p](const EventArgs&) {
+             recordAndPlayBack(*p);
+         }},
+        {"showElapsed",
+         [p](const EventArgs&) {
+             showElapsed(*p);
+         }},
+        {"applyFormatChoice",
+         [p](const EventArgs&) {
+             applyFormatChoice(*p);
+         }},
+    };
+}
+
+void loadMainWindow(Program& program) {
+    program.form.loadStartWindow(mainWindowDefinition(), mainWindowHandlers(program));
+}
+
+int runProgram(int& argc, char** argv) {
+    FormRuntime form(argc, argv);
+    SoundServer sound;
+    MediaRuntime media(sound);
+    WaveRecord recorder(sound);
+    Program program{form, sound, media, recorder, buildAppState()};
+    form.registerExitRoutine([&program] { releaseAppState(program.state); });
+    loadMainWindow(program);
+    return form.runMessageLoop();
+}
+
+} // namespace hc

@@ -1,0 +1,26 @@
+#pragma once
+// The main window's own events, the wiring of every control's events to the program's handlers,
+// and the program's entry.
+#include "app/program.h"
+#include "runtime/form_runtime.h"
+
+namespace hc {
+
+// Shows the recorder's format in the format boxes, puts the spectrum at rest, builds the drawing
+// surfaces, runs the first channel-test step and starts the live capture.
+void onMainWindowCreated(Program& program);
+// Closing is never refused.
+void onMainWindowCanClose(Program& program, const EventArgs& args);
+// Stops the capture, then releases the drawing surfaces.
+void onMainWindowDestroyed(Program& program);
+
+// Every handler of the window definition's event bindings, bound to `program`.
+HandlerTable mainWindowHandlers(Program& program);
+
+// Builds the main window with its handlers; the runtime raises the created event, then shows it.
+void loadMainWindow(Program& program);
+
+// The program's entry: runtimes, state, exit routine, main window, message loop. Returns 0.
+int runProgram(int& argc, char** argv);
+
+} // namespace hc

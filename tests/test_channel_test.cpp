@@ -1,0 +1,261 @@
+// The main window in-process (offscreen screen, private sound server): start-up, the channel test
+// cycle over ticks, its buttons, the click areas while stopped and while running, nested label
+// waits, closing during a wait, and shutdown.
+#include "app/main_window.h"
+#include "assets/assets.h"
+#include "headphone/channel_test.h"
+#include "runtime/canvas_widget.h"
+#include "runtime/media_runtime.h"
+#include "runtime/sound_server.h"
+#include "runtime/wave_record.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace hc;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "test_channel_test";
+char* argv[] = {arg0, nullptr};
+
+enum class Shown { Left, Right, Both, Idle, Other };
+
+const char* nameOf(Shown shown) {
+    switch (shown) {
+    case Shown::Left:
+        return "left";
+    case Shown::Right:
+        return "right";
+    case Shown::Both:
+        return "both";
+    case Shown::Idle:
+        return "idle";
+    case Shown::Other:
+        break;
+    }
+    return "other";
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    FormRuntime form{argc, argv};
+    SoundServer sound;
+    MediaRuntime media{sound};
+    WaveRecord recorder{sound};
+    Program program{form, sound, media, recorder, buildAppState()};
+    int exitCalls = 0;
+
+    void SetUp() override {
+        form.registerExitRoutine([this] {
+            ++exitCalls;
+            releaseAppState(program.state);
+        });
+        loadMainWindow(program);
+    }
+
+    template <typename T = QWidget> T* widget(std::string_view name) {
+        return static_cast<T*>(form.nativeObject(name));
+    }
+    QWidget* window() { return widget("按钮1")->window(); }
+
+    Shown shown() {
+        const auto stored = widget<CanvasWidget>("画板3")->storedPicture();
+        const auto is = [&](std::span<const std::uint8_t> asset) {
+            return std::equal(stored.begin(), stored.end(), asset.begin(), asset.end());
+        };
+        if (is(assets::leftPicture)) {
+            return Shown::Left;
+        }
+        if (is(assets::rightPicture)) {
+            return Shown::Right;
+        }
+        if (is(assets::bothPicture)) {
+            return Shown::Both;
+        }
+        if (is(assets::idlePicture)) {
+            return Shown::Idle;
+        }
+        return Shown::Other;
+    }
+
+    std::string playButton() {
+        const auto* button = widget<QPushButton>("按钮1");
+        return button->text().toStdString() + (button->isEnabled() ? "/enabled" : "/disabled");
+    }
+    int period(std::string_view timer) {
+        return propertyInt(form.readProperty(timer, property::kTimerPeriod));
+    }
+    std::int32_t step() const { return program.state->channelTestStep; }
+
+    // A left-button release over a click area, as the window system delivers it.
+    void release(std::string_view label) {
+        QWidget* target = widget(label);
+        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(5, 5),
+                          target->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartUpShowsTheLeftStepWithEverythingBuilt) {
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(step(), 1);
+    EXPECT_EQ(shown(), Shown::Left) << nameOf(shown());
+    EXPECT_EQ(playButton(), "播放中/disabled");
+    EXPECT_EQ(period("时钟1"), 800);
+    EXPECT_EQ(period("时间时钟"), 0);
+
+    // The format boxes show the recorder's default format, which was not set again.
+    const std::pair<const char*, int> selections[] = {
+        {"组合框1", 0}, {"组合框2", 0}, {"组合框3", 1}};
+    for (const auto& [box, index] : selections) {
+        EXPECT_EQ(propertyInt(form.readProperty(box, property::kCurrentSelection)), index) << box;
+    }
+
+    const AppState& state = *program.state;
+    EXPECT_EQ(state.levelOffset, 135);
+    EXPECT_EQ(state.spectrumHeight, 64);
+    EXPECT_EQ(state.barFloor, 63);
+    EXPECT_EQ(state.peakFloor, 61);
+    for (const BarState& bar : *state.bars) {
+        EXPECT_EQ(bar.barTop, 63);
+        EXPECT_EQ(bar.peakRow, 61);
+        EXPECT_EQ(bar.fallCount, 0);
+    }
+    const DrawSurfaces& surfaces = state.surfaces;
+    ASSERT_TRUE(surfaces.traceBitmap && surfaces.spectrumBitmap && surfaces.traceDC &&
+                surfaces.spectrumDC && surfaces.gradientDC && surfaces.traceWindowDC &&
+                surfaces.spectrumWindowDC && surfaces.tracePen && surfaces.backgroundBrush);
+    EXPECT_EQ(surfaces.traceBitmap->image().width, 256);
+    EXPECT_EQ(surfaces.traceBitmap->image().height, 110);
+    EXPECT_EQ(surfaces.spectrumBitmap->image().width, 256);
+    EXPECT_EQ(surfaces.spectrumBitmap->image().height, 72);
+    EXPECT_EQ(std::tie(surfaces.clearRect->left, surfaces.clearRect->top, surfaces.clearRect->right,
+                       surfaces.clearRect->bottom),
+              std::make_tuple(0, 0, 256, 110));
+    ASSERT_NE(surfaces.gradientPicture->handle(), nullptr);
+    EXPECT_EQ(surfaces.gradientDC->bitmap(), surfaces.gradientPicture->handle());
+    EXPECT_NE(state.captureState.load(), 0) << "the live capture runs";
+}
+
+TEST_F(MainWindowTest, TicksStepLeftRightBothPauseWithoutEnd) {
+    const Shown expected[] = {Shown::Right, Shown::Both, Shown::Idle, Shown::Left,
+                              Shown::Right, Shown::Both, Shown::Idle, Shown::Left};
+    const std::int32_t steps[] = {2, 3, 0, 1, 2, 3, 0, 1};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        channelTestTick(program);
+        EXPECT_EQ(shown(), expected[i]) << "tick " << i << ": " << nameOf(shown());
+        EXPECT_EQ(step(), steps[i]) << "tick " << i;
+        EXPECT_EQ(playButton(), "播放中/disabled") << "tick " << i;
+    }
+}
+
+TEST_F(MainWindowTest, StopAndStartButtons) {
+    for (int time = 0; time < 2; ++time) { // stopping a stopped cycle changes nothing further
+        widget<QPushButton>("按钮2")->click();
+        EXPECT_EQ(period("时钟1"), 0);
+        EXPECT_EQ(step(), 0);
+        EXPECT_EQ(shown(), Shown::Idle);
+        EXPECT_EQ(playButton(), "播放/enabled");
+    }
+    form.delayWithEvents(1000);
+    EXPECT_EQ(step(), 0) << "no step comes after a stop";
+
+    channelTestTick(program);
+    channelTestTick(program);
+    widget<QPushButton>("按钮2")->click();
+    widget<QPushButton>("按钮1")->click();
+    EXPECT_EQ(step(), 1) << "a start begins again at the left step";
+    EXPECT_EQ(shown(), Shown::Left);
+    EXPECT_EQ(playButton(), "播放中/disabled");
+    EXPECT_EQ(period("时钟1"), 800);
+    form.delayWithEvents(400);
+    EXPECT_EQ(step(), 1) << "the next step comes a whole period after the click";
+    form.delayWithEvents(800);
+    EXPECT_EQ(step(), 2);
+    EXPECT_EQ(shown(), Shown::Right);
+}
+
+TEST_F(MainWindowTest, LabelWhileStoppedShowsItsPictureForOneStep) {
+    widget<QPushButton>("按钮2")->click();
+    const std::pair<const char*, Shown> labels[] = {
+        {"透明标签1", Shown::Left}, {"透明标签2", Shown::Right}, {"透明标签3", Shown::Both}};
+    for (const auto& [label, picture] : labels) {
+        Shown during = Shown::Other;
+        std::string buttonDuring;
+        QTimer::singleShot(300, [&, this] {
+            during = shown();
+            buttonDuring = playButton();
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        release(label);
+        EXPECT_GT(elapsed.elapsed(), 800) << label;
+        EXPECT_EQ(during, picture) << label << ": " << nameOf(during);
+        EXPECT_EQ(buttonDuring, "播放/enabled") << label;
+        EXPECT_EQ(shown(), Shown::Idle) << label;
+        EXPECT_EQ(step(), 0) << label;
+        EXPECT_EQ(period("时钟1"), 0) << label;
+    }
+}
+
+TEST_F(MainWindowTest, SecondLabelDuringTheFirstWaitRunsNestedToItsEnd) {
+    widget<QPushButton>("按钮2")->click();
+    std::vector<std::string> seen;
+    QTimer::singleShot(200, [&, this] {
+        seen.emplace_back(nameOf(shown()));
+        release("透明标签3");
+        seen.emplace_back(nameOf(shown()));
+    });
+    QTimer::singleShot(500, [&, this] { seen.emplace_back(nameOf(shown())); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    release("透明标签1");
+    // The outer wait was over long before the nested one returned, so the first label ends at
+    // once after the second.
+    EXPECT_GT(elapsed.elapsed(), 200 + 800);
+    EXPECT_LT(elapsed.elapsed(), 200 + 800 + 600);
+    EXPECT_EQ(seen, (std::vector<std::string>{"left", "both", "idle"}));
+    EXPECT_EQ(shown(), Shown::Idle);
+}
+
+TEST_F(MainWindowTest, LabelWhileRunningLeavesTheCyclesPaceAlone) {
+    // Restart so the cycle's phase is known: left now, right at 800 ms.
+    widget<QPushButton>("按钮2")->click();
+    widget<QPushButton>("按钮1")->click();
+    form.delayWithEvents(400);
+    std::vector<std::string> seen;
+    QTimer::singleShot(200, [&, this] { seen.emplace_back(nameOf(shown())); }); // ~600 ms
+    QTimer::singleShot(700, [&, this] { seen.emplace_back(nameOf(shown())); }); // ~1100 ms
+    release("透明标签2");
+    EXPECT_EQ(seen, (std::vector<std::string>{"right", "right"}))
+        << "the label's picture, then the cycle's right step";
+    EXPECT_EQ(step(), 2);
+    EXPECT_EQ(shown(), Shown::Idle) << "the label's wait ends with the idle picture";
+    EXPECT_EQ(playButton(), "播放中/disabled");
+    form.delayWithEvents(600);
+    EXPECT_EQ(step(), 3) << "the cycle goes on at its pace";
+    EXPECT_EQ(shown(), Shown::Both);
+}
+
+TEST_F(MainWindowTest, ClosingDuringALabelWaitTouchesNothingAfterwards) {
+    QTimer::singleShot(200, [this] { window()->close(); });
+    release("透明标签1");
+    EXPECT_FALSE(form.windowAlive());
+    EXPECT_EQ(program.state->captureState.load(), 0) << "capture stopped with the window";
+    EXPECT_EQ(program.state->surfaces.traceDC, nullptr) << "surfaces released";
+    EXPECT_EQ(form.runMessageLoop(), 0);
+    EXPECT_EQ(exitCalls, 1);
+    EXPECT_EQ(program.state, nullptr);
+}
