@@ -1,0 +1,131 @@
+#pragma once
+// What the record-and-playback tests share: the program's runtimes around the real main window,
+// a temporary folder of the test's own, a reader of the saved file that checks its header byte by
+// byte, a tone detector, and samplers that watch the window and close message boxes while a
+// handler waits.
+#include "app/program.h"
+#include "runtime/form_runtime.h"
+#include "runtime/media_runtime.h"
+#include "runtime/sound_server.h"
+#include "runtime/wave_record.h"
+
+#include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hc::test {
+
+// A fresh folder that TMPDIR points at while the object lives; removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path recording() const { return path_ / "abc.wav"; }
+    // Points TMPDIR somewhere else (a missing folder, a path through a file...).
+    static void pointTmpdirAt(const std::string& folder);
+
+private:
+    std::filesystem::path path_;
+    std::optional<std::string> savedTmpdir_;
+};
+
+// Closes every modal message box as soon as it appears, keeping its text and title.
+class BoxCloser {
+public:
+    BoxCloser();
+    std::vector<std::string> texts;
+    std::vector<std::string> titles;
+
+private:
+    QTimer timer_;
+};
+
+// The runtimes and the state the way the program builds them, with the main window loaded. Message
+// boxes are closed as they appear (the start-up one included). The window is closed (its
+// destroyed event raised) before anything is torn down.
+class ProgramUnderTest {
+public:
+    ProgramUnderTest();
+    ~ProgramUnderTest();
+    ProgramUnderTest(const ProgramUnderTest&) = delete;
+    ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+
+    // Clicks 录音按钮 the way a user does; returns when its handler has returned.
+    void clickRecord();
+    // Chooses an item in a format box the way a user does (the list-item-selected event follows).
+    void choose(const char* box, int index);
+    void closeWindow();
+    // Lets events run for `ms`.
+    void runEvents(int ms);
+
+    std::string caption(const char* button) const;
+    bool disabled(const char* control) const;
+    int timerPeriod(const char* timer) const;
+    std::string statusText() const;
+
+    FormRuntime form;
+    SoundServer sound;
+    MediaRuntime media{sound};
+    WaveRecord recorder{sound};
+    Program program;
+    BoxCloser boxes;
+};
+
+// What the window shows at one moment of a test.
+struct WindowState {
+    std::string recordCaption;
+    bool recordDisabled = false;
+    std::string playCaption; // 按钮1
+    bool playDisabled = false;
+    int cyclePeriod = 0;   // 时钟1
+    int elapsedPeriod = 0; // 时间时钟
+    bool operator==(const WindowState&) const = default;
+};
+WindowState windowState(const ProgramUnderTest& program);
+
+// Samples the window every few milliseconds while handlers wait; keeps each state once, in order
+// of appearance, and every status text that differs from the one before.
+class WindowSampler {
+public:
+    explicit WindowSampler(const ProgramUnderTest& program);
+    std::vector<WindowState> states;
+    std::vector<std::string> statusTexts;
+
+private:
+    QTimer timer_;
+};
+
+// The 44-byte header of a saved recording, field by field, and the samples after it.
+struct SavedWav {
+    bool riffOk = false; // "RIFF", size + 36, "WAVEfmt ", 16, PCM, "data"
+    std::uint32_t riffSize = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t rateHz = 0;
+    std::uint32_t bytesPerSecond = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bits = 0;
+    std::uint32_t dataBytes = 0;
+    std::uintmax_t fileBytes = 0;
+    std::vector<std::int16_t> firstChannel; // 8-bit samples scaled to 16 bits
+    double seconds() const {
+        return bytesPerSecond == 0 ? 0.0 : static_cast<double>(dataBytes) / bytesPerSecond;
+    }
+};
+std::optional<SavedWav> readSavedWav(const std::filesystem::path& path);
+
+// Seconds of `samples` in which a tone of `hz` stands clearly above silence and carries nearly all
+// of the energy, counted in windows of 100 ms.
+double toneSeconds(std::span<const std::int16_t> samples, int rateHz, double hz);
+
+// The number at the end of an elapsed-count text, or nullopt when the text is something else.
+std::optional<double> elapsedCount(const std::string& statusText);
+
+} // namespace hc::test
