@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace hc::gdi {
@@ -63,9 +64,11 @@ void putPixel(Image& image, std::int64_t x, std::int64_t y, Color color) {
     }
 }
 
-// Rasterises the segment from (x0, y0) towards (x1, y1), end point excluded. Each pixel along the
-// major axis is computed directly (nearest minor coordinate, ties towards the start), so the
-// walk can begin at the first column or row inside the image whatever the segment's length.
+// Rasterises the segment from (x0, y0) towards (x1, y1), end point excluded. Step i along the
+// major axis lands on the nearest minor coordinate to i * minor / steps, ties towards the start.
+// The walk begins at the first major coordinate inside the image whatever the segment's length,
+// and follows that rounding with an error term, so a long, steep trace segment costs one store
+// per row it crosses.
 void drawSegment(Image& image, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
                  Color color) {
     const std::int64_t dx = x1 - x0;
@@ -81,6 +84,7 @@ void drawSegment(Image& image, std::int64_t x0, std::int64_t y0, std::int64_t x1
     const std::int64_t minorStart = xMajor ? y0 : x0;
     const std::int64_t majorDir = major > 0 ? 1 : -1;
     const std::int64_t limit = xMajor ? image.width : image.height;
+    const std::int64_t minorLimit = xMajor ? image.height : image.width;
 
     // Steps i whose major coordinate lies in [0, limit).
     std::int64_t first = 0;
@@ -92,17 +96,33 @@ void drawSegment(Image& image, std::int64_t x0, std::int64_t y0, std::int64_t x1
         first = std::max<std::int64_t>(first, majorStart - (limit - 1));
         last = std::min<std::int64_t>(last, majorStart);
     }
+    if (first > last) {
+        return;
+    }
     const std::int64_t minorAbs = std::llabs(minor);
     const std::int64_t minorDir = minor >= 0 ? 1 : -1;
+    // offset(i) = (2 i |minor| + steps - 1) / (2 steps), kept as quotient and remainder; each
+    // step adds 2 |minor| <= 2 steps to the numerator, so the quotient grows by at most one.
+    const std::int64_t denominator = 2 * steps;
+    const std::int64_t numerator = 2 * first * minorAbs + steps - 1;
+    std::int64_t offset = numerator / denominator;
+    std::int64_t remainder = numerator % denominator;
+    const std::int64_t width = image.width;
+    // Pixel (x, y) is at x * xStride + y * yStride.
+    const std::int64_t majorStride = xMajor ? 1 : width;
+    const std::int64_t minorStride = xMajor ? width : 1;
+    Color* const pixels = image.pixels.data();
+    std::int64_t m = majorStart + first * majorDir;
+    std::int64_t n = minorStart + offset * minorDir;
     for (std::int64_t i = first; i <= last; ++i) {
-        // Nearest minor offset to i * |minor| / steps, rounding halves down.
-        const std::int64_t offset = (2 * i * minorAbs + steps - 1) / (2 * steps);
-        const std::int64_t m = majorStart + i * majorDir;
-        const std::int64_t n = minorStart + offset * minorDir;
-        if (xMajor) {
-            putPixel(image, m, n, color);
-        } else {
-            putPixel(image, n, m, color);
+        if (n >= 0 && n < minorLimit) {
+            pixels[m * majorStride + n * minorStride] = color;
+        }
+        m += majorDir;
+        remainder += 2 * minorAbs;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            n += minorDir;
         }
     }
 }
@@ -157,8 +177,16 @@ void FillRect(DeviceContext* dc, const Rect& rect, const Brush* brush) {
         const int right = std::clamp(rect.right, 0, image.width);
         const int top = std::clamp(rect.top, 0, image.height);
         const int bottom = std::clamp(rect.bottom, 0, image.height);
-        for (int y = top; y < bottom; ++y) {
-            std::fill_n(image.row(y) + left, std::max(right - left, 0), brush->color);
+        if (left >= right || top >= bottom) {
+            return;
+        }
+        // One row pixel by pixel, then the rest as block copies of it: a 32-bit fill does not
+        // compile to vector stores, a copy does, and the displays clear whole surfaces per block.
+        const auto count = static_cast<std::size_t>(right - left);
+        const Color* const pattern = image.row(top) + left;
+        std::fill_n(image.row(top) + left, count, brush->color);
+        for (int y = top + 1; y < bottom; ++y) {
+            std::memcpy(image.row(y) + left, pattern, count * sizeof(Color));
         }
     });
 }
