@@ -1,5 +1,6 @@
 #include "runtime/form_runtime.h"
 
+#include "app/desktop/app_icon.h"
 #include "runtime/canvas_widget.h"
 #include "runtime/trans_label_widget.h"
 
@@ -9,8 +10,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -37,6 +40,18 @@ namespace {
 
 QString qstr(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The installed program finds its icon in the theme; started from anywhere else (the build tree,
+// an unusual prefix) the window shows the same icon from the program itself.
+QIcon builtInIcon() {
+    QIcon icon;
+    for (const std::span<const std::uint8_t> png : appicon::allSizes()) {
+        QPixmap pixmap;
+        pixmap.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG");
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 // The top-level window: asks the runtime whether it may close.
@@ -258,7 +273,7 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(qstr(definition.caption));
-    window->setWindowIcon(QIcon::fromTheme(QStringLiteral("headset-check")));
+    window->setWindowIcon(QIcon::fromTheme(QStringLiteral("headset-check"), builtInIcon()));
     window->setFixedSize(definition.clientWidth, definition.clientHeight);
     QPalette buttonFace = window->palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
