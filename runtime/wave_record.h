@@ -20,7 +20,8 @@ public:
     WaveRecord& operator=(const WaveRecord&) = delete;
 
     // Channels 1 or 2, rate 8000, 11025, 22050 or 44100, bits 8 or 16; anything else refuses the
-    // whole call and keeps the format. Takes effect at the next startRecording. Default 1, 8000, 16.
+    // whole call and keeps the format. Takes effect at the next startRecording. Default 1,
+    // 8000, 16.
     bool setFormat(std::int32_t channels, std::int32_t rate, std::int32_t bits);
     // Any pointer may be null.
     void getFormat(std::int32_t* channels, std::int32_t* rate, std::int32_t* bits) const;

@@ -110,7 +110,8 @@ TEST(FourierTransform, RefusesAndLeavesArraysUnchanged) {
 }
 
 TEST(FourierTransform, AlignedAndUnalignedStorageAgree) {
-    // FFTW-allocated arrays and arrays offset by one double (another alignment) need different plans.
+    // FFTW-allocated arrays and arrays offset by one double (another alignment) need different
+    // plans.
     hc::FftwBuffer re(512);
     hc::FftwBuffer im(512);
     std::vector<double> reOff(513);
