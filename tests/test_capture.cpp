@@ -1,0 +1,330 @@
+// Live capture in-process with the real main window (offscreen screen, private sound server): the
+// buffer rotation after a restart, a stop that waits for the block being drawn and is final, and
+// start-up without any recording device.
+#include "app/main_window.h"
+#include "monitor/capture.h"
+#include "runtime/media_runtime.h"
+#include "runtime/sound_server.h"
+#include "runtime/wave_record.h"
+#include "tests/support/sound_rig.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace hc;
+using namespace std::chrono_literals;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "test_capture";
+char* argv[] = {arg0, nullptr};
+
+bool allZero(std::span<const std::uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// 1 or 2 for the sample buffer that `data` points into the start of, 0 for anything else.
+int bufferOf(const AppState& state, const std::uint8_t* data) {
+    if (data != nullptr && data == state.sampleData1) {
+        return 1;
+    }
+    if (data != nullptr && data == state.sampleData2) {
+        return 2;
+    }
+    return 0;
+}
+
+// One WIM_DATA notification as the watched routine saw it.
+struct Notice {
+    CaptureState stateOnArrival = 0;
+    int filled = 0;              // buffer the returned header carried
+    int drawn = 0;               // buffer drawn for it; 0 when nothing was drawn
+    bool drawnSilent = false;    // the drawn block held only zero samples
+    bool otherUntouched = false; // the buffer the header did not carry was all zero on arrival
+};
+
+// What the watched routine saw; the routine is a plain function, so this is shared.
+struct Watch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Notice> notices;
+    bool drawing = false;
+    std::chrono::milliseconds drawDelay{0};
+
+    void reset(std::chrono::milliseconds delay) {
+        std::lock_guard lock(mutex);
+        notices.clear();
+        drawing = false;
+        drawDelay = delay;
+    }
+    std::vector<Notice> seen() {
+        std::lock_guard lock(mutex);
+        return notices;
+    }
+    template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return done(*this); });
+    }
+    std::size_t nonSilentDrawn() const {
+        return static_cast<std::size_t>(std::count_if(notices.begin(), notices.end(), [](auto& n) {
+            return n.drawn != 0 && !n.drawnSilent;
+        }));
+    }
+};
+Watch watch;
+
+// Draws as the program does, noting which buffer it was given; may dawdle to widen the window in
+// which a stop meets a block being drawn.
+void drawWatched(AppState& state, std::span<const std::uint8_t> block) {
+    std::chrono::milliseconds delay{};
+    {
+        std::lock_guard lock(watch.mutex);
+        watch.notices.back().drawn = bufferOf(state, block.data());
+        watch.notices.back().drawnSilent = allZero(block);
+        watch.drawing = true;
+        delay = watch.drawDelay;
+    }
+    watch.changed.notify_all();
+    drawBlock(state, block);
+    std::this_thread::sleep_for(delay);
+    {
+        std::lock_guard lock(watch.mutex);
+        watch.drawing = false;
+    }
+    watch.changed.notify_all();
+}
+
+// The program's routine with a look at the state on arrival, before the rotation moves it on.
+void watchedNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t instance,
+                   std::uintptr_t param1, std::uintptr_t param2) {
+    if (message == WIM_DATA && instance != 0) {
+        const auto& state = *reinterpret_cast<const AppState*>(instance);
+        const auto* header = reinterpret_cast<const WAVEHDR*>(param1);
+        Notice notice{.stateOnArrival = state.captureState.load(),
+                      .filled = bufferOf(state, header->lpData)};
+        notice.otherUntouched =
+            allZero(notice.filled == 1 ? state.sampleBuffer2 : state.sampleBuffer1);
+        {
+            std::lock_guard lock(watch.mutex);
+            watch.notices.push_back(notice);
+        }
+        watch.changed.notify_all();
+    }
+    captureNotice<drawWatched>(device, message, instance, param1, param2);
+}
+
+// A message box as the user saw it; closed at once.
+struct SeenBox {
+    std::string text;
+    std::string title;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool mainWindowVisible = true;
+};
+
+// The runtimes and state as the program builds them, with the main window loaded; message boxes
+// are noted and closed as they appear.
+class CaptureTest : public ::testing::Test {
+protected:
+    FormRuntime form{argc, argv};
+    SoundServer sound;
+    MediaRuntime media{sound};
+    WaveRecord recorder{sound};
+    Program program{form, sound, media, recorder, buildAppState()};
+    std::vector<SeenBox> boxes;
+    QTimer boxCloser;
+
+    void SetUp() override {
+        QObject::connect(&boxCloser, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                auto* window = static_cast<QWidget*>(form.nativeObject("画板1"))->window();
+                boxes.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
+                                 box->standardButtons(), box->icon(), window->isVisible()});
+                box->accept();
+            }
+        });
+        boxCloser.start(10);
+        loadMainWindow(program);
+    }
+    void TearDown() override {
+        if (form.windowAlive()) {
+            static_cast<QWidget*>(form.nativeObject("画板1"))->window()->close();
+        }
+        releaseAppState(program.state);
+    }
+
+    AppState& state() { return *program.state; }
+    // "enabled" or "disabled" for each of the two capture buttons, start first.
+    std::string buttons() const {
+        const auto one = [this](std::string_view name) {
+            return propertyInt(form.readProperty(name, property::kDisabled)) != 0 ? "disabled"
+                                                                                  : "enabled";
+        };
+        return std::string(one(kStartCaptureButton)) + "/" + one(kStopCaptureButton);
+    }
+    std::uint64_t frames(std::string_view canvas) const {
+        return form.controlWindowHandle(canvas)->canvas->frameCount();
+    }
+};
+
+// The notifications of one run that found capture going, in order: filled 1 then 2 then 1...,
+// each drawing the buffer it carried.
+void expectAlternation(const std::vector<Notice>& notices, int run) {
+    int expected = 1;
+    for (std::size_t i = 0; i < notices.size() && notices[i].stateOnArrival != 0; ++i) {
+        EXPECT_EQ(notices[i].filled, expected) << "run " << run << ", block " << i;
+        EXPECT_EQ(notices[i].drawn, expected) << "run " << run << ", block " << i;
+        EXPECT_EQ(notices[i].stateOnArrival, expected == 1 ? kFillingBuffer1 : kFillingBuffer2)
+            << "run " << run << ", block " << i;
+        expected = 3 - expected;
+    }
+}
+
+} // namespace
+
+// Two runs with a tone on the microphone: each starts on fresh buffers with the first buffer,
+// although the run before left both full of the tone.
+TEST_F(CaptureTest, StartAfterStopBeginsAgainOnFreshBuffersWithTheFirst) {
+    stopCapture(program);
+    hc::testing::MicFeed tone(hc::testing::sine(440.0, 8000.0, hc::testing::kMicRateHz, 16000),
+                              true);
+    for (int run = 0; run < 2; ++run) {
+        const bool secondHeldTone = !allZero(state().sampleBuffer2);
+        if (run == 1) {
+            ASSERT_TRUE(secondHeldTone) << "the first run left the tone in the second buffer";
+        }
+        watch.reset(0ms);
+        startCapture(program, watchedNotice);
+        EXPECT_EQ(buttons(), "disabled/enabled") << "run " << run;
+        ASSERT_TRUE(watch.waitFor([](Watch& w) { return w.nonSilentDrawn() >= 6; }, 10s))
+            << "run " << run << ": the tone was not drawn";
+        stopCapture(program);
+        EXPECT_EQ(buttons(), "enabled/disabled") << "run " << run;
+
+        const std::vector<Notice> notices = watch.seen();
+        ASSERT_FALSE(notices.empty());
+        EXPECT_TRUE(notices.front().otherUntouched)
+            << "run " << run << ": the second buffer was not a fresh zeroed one";
+        expectAlternation(notices, run);
+        EXPECT_EQ(state().sampleBuffer1.size(), 1024u);
+        EXPECT_EQ(state().sampleBuffer2.size(), 1024u);
+        EXPECT_EQ(state().sampleData1, state().sampleBuffer1.data());
+        EXPECT_EQ(state().sampleData2, state().sampleBuffer2.data());
+        EXPECT_EQ(state().bufferBytes, 1024);
+        EXPECT_EQ(state().waveHeader->dwBufferLength, 1024u);
+    }
+}
+
+// The routine draws slowly, and the stop comes while a block is being drawn: that block is
+// finished before the stop returns, the header the reset hands back is not drawn, and nothing
+// comes afterwards. A second stop changes nothing.
+TEST_F(CaptureTest, StopWaitsForTheBlockBeingDrawnAndIsFinal) {
+    stopCapture(program);
+    watch.reset(40ms);
+    startCapture(program, watchedNotice);
+    ASSERT_TRUE(watch.waitFor(
+        [](Watch& w) {
+            return w.drawing && std::count_if(w.notices.begin(), w.notices.end(),
+                                              [](auto& n) { return n.drawn != 0; }) >= 3;
+        },
+        10s));
+    stopCapture(program);
+    {
+        std::lock_guard lock(watch.mutex);
+        EXPECT_FALSE(watch.drawing) << "stop returned while a block was still being drawn";
+    }
+    EXPECT_EQ(state().captureState.load(), kCaptureStopped);
+    EXPECT_EQ(buttons(), "enabled/disabled");
+
+    const std::vector<Notice> atStop = watch.seen();
+    ASSERT_GE(atStop.size(), 4u);
+    EXPECT_EQ(atStop.back().stateOnArrival, kCaptureStopped)
+        << "the reset hands the queued header back through the routine";
+    EXPECT_EQ(atStop.back().drawn, 0) << "and that block is not drawn";
+    expectAlternation(atStop, 0);
+
+    const std::uint64_t traceFrames = frames("画板1");
+    const std::uint64_t spectrumFrames = frames("画板2");
+    form.delayWithEvents(300);
+    EXPECT_EQ(watch.seen().size(), atStop.size()) << "a notification came after the stop";
+    EXPECT_EQ(state().captureState.load(), kCaptureStopped);
+    EXPECT_EQ(frames("画板1"), traceFrames);
+    EXPECT_EQ(frames("画板2"), spectrumFrames);
+
+    stopCapture(program);
+    EXPECT_EQ(state().captureState.load(), kCaptureStopped);
+    EXPECT_EQ(buttons(), "enabled/disabled");
+}
+
+namespace {
+
+// Sends the sound clients of this process to a server address that leads nowhere while it lives
+// (no server is started: the client configuration forbids autospawn).
+class NoServer {
+public:
+    NoServer() {
+        if (const char* old = std::getenv("PULSE_SERVER")) {
+            saved_ = old;
+        }
+        const auto nowhere =
+            std::filesystem::path(::testing::TempDir()) / "hc-no-such-server" / "native";
+        setenv("PULSE_SERVER", ("unix:" + nowhere.string()).c_str(), 1);
+    }
+    ~NoServer() {
+        if (saved_) {
+            setenv("PULSE_SERVER", saved_->c_str(), 1);
+        } else {
+            unsetenv("PULSE_SERVER");
+        }
+    }
+    NoServer(const NoServer&) = delete;
+    NoServer& operator=(const NoServer&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+class CaptureWithoutDeviceTest : public CaptureTest {
+protected:
+    // Constructed before the fixture's runtimes, so the sound connection finds no server.
+    static void SetUpTestSuite() { noServer = std::make_unique<NoServer>(); }
+    static void TearDownTestSuite() { noServer.reset(); }
+    static inline std::unique_ptr<NoServer> noServer;
+};
+
+} // namespace
+
+// Start-up without a recording device: the message box before the window is shown, and nothing
+// else; the capture buttons can do no more than that either.
+TEST_F(CaptureWithoutDeviceTest, TellsTheUserAndChangesNothing) {
+    ASSERT_FALSE(sound.connected());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kNoDeviceText);
+    EXPECT_EQ(boxes[0].title, kNoDeviceTitle);
+    EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
+    EXPECT_FALSE(boxes[0].mainWindowVisible) << "the box comes before the window";
+    EXPECT_EQ(buttons(), "enabled/disabled") << "as the window definition gives them";
+
+    startCapture(program);
+    form.delayWithEvents(300);
+    EXPECT_EQ(boxes.size(), 2u) << "every start tells the user again";
+    EXPECT_EQ(buttons(), "enabled/disabled");
+    EXPECT_EQ(state().captureState.load(), kCaptureStopped);
+    EXPECT_EQ(state().waveIn, nullptr);
+    EXPECT_TRUE(state().sampleBuffer1.empty()) << "no buffers were made";
+    EXPECT_EQ(frames("画板1"), 0u) << "nothing drawn";
+    EXPECT_EQ(frames("画板2"), 0u) << "nothing drawn";
+}
