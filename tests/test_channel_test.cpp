@@ -62,6 +62,14 @@ protected:
         loadMainWindow(program);
     }
 
+    // The window goes first, as in the program: its destroyed event stops the capture, whose
+    // notifications use the state, before the state and the sound connection are released.
+    void TearDown() override {
+        if (form.windowAlive()) {
+            window()->close();
+        }
+    }
+
     template <typename T = QWidget> T* widget(std::string_view name) {
         return static_cast<T*>(form.nativeObject(name));
     }
