@@ -1,0 +1,521 @@
+// The real program on the private screen and sound server, seen and heard from outside: one run
+// is recorded (the speakers' monitor from before launch, the picture canvas grabbed from the
+// screen every few tens of milliseconds, a click on the stop button half-way through the second
+// left step, then closing the window), and each test checks one behaviour of that run.
+#include "app/window_definition.h"
+#include "assets/assets.h"
+#include "runtime/picture.h"
+#include "tests/support/screen.h"
+#include "tests/support/sound_rig.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Xlib's macros (None, Bool, Status) clash with names inside gtest: it comes after.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace std::chrono_literals;
+using hc::Image;
+using hc::test::ProgramOnScreen;
+using hc::test::ScreenRect;
+using hc::testing::Clock;
+
+namespace {
+
+constexpr auto kStep = 800ms;
+// How far a step boundary seen on the speakers may lie from the one seen on the screen, and how
+// far an onset may lie from its 800 ms grid point.
+constexpr auto kSlack = 150ms;
+constexpr int kFrameRateHz = hc::testing::kSpeakersRateHz;
+
+enum class Kind { Left, Right, Both, Idle, Other };
+
+const char* nameOf(Kind kind) {
+    switch (kind) {
+    case Kind::Left:
+        return "left";
+    case Kind::Right:
+        return "right";
+    case Kind::Both:
+        return "both";
+    case Kind::Idle:
+        return "idle";
+    case Kind::Other:
+        break;
+    }
+    return "other";
+}
+
+// ---- The window's layout, taken from the definition the program is built from ----------------
+
+// A control's rectangle in the window's client coordinates: children of group boxes and canvases
+// are placed relative to their parent's top-left corner.
+ScreenRect controlRect(std::string_view name) {
+    const auto& controls = hc::mainWindowDefinition().controls;
+    const auto find = [&](std::string_view wanted) {
+        const auto it = std::find_if(controls.begin(), controls.end(),
+                                     [&](const auto& control) { return control.name == wanted; });
+        if (it == controls.end()) {
+            throw std::logic_error("no control " + std::string(wanted));
+        }
+        return *it;
+    };
+    const auto control = find(name);
+    ScreenRect rect{control.x, control.y, control.width, control.height};
+    for (auto parent = control.parent; !parent.empty();) {
+        const auto outer = find(parent);
+        rect.x += outer.x;
+        rect.y += outer.y;
+        parent = outer.parent;
+    }
+    return rect;
+}
+
+ScreenRect relativeTo(ScreenRect rect, const ScreenRect& origin) {
+    rect.x -= origin.x;
+    rect.y -= origin.y;
+    return rect;
+}
+
+bool inside(const ScreenRect& rect, int x, int y) {
+    return x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height;
+}
+
+// ---- What the picture canvas should show -------------------------------------------------------
+
+// The canvas tiles its picture from its top-left corner, unscaled; the decoded JPEG goes to the
+// screen unchanged, so a match is exact. The buttons that lie on the canvas are left out.
+class CanvasMatcher {
+public:
+    CanvasMatcher() {
+        const ScreenRect canvas = controlRect("画板3");
+        width_ = canvas.width;
+        height_ = canvas.height;
+        covered_ = {relativeTo(controlRect("按钮2"), canvas),
+                    relativeTo(controlRect("按钮1"), canvas)};
+        const std::pair<Kind, std::span<const std::uint8_t>> pictures[] = {
+            {Kind::Left, hc::assets::leftPicture},
+            {Kind::Right, hc::assets::rightPicture},
+            {Kind::Both, hc::assets::bothPicture},
+            {Kind::Idle, hc::assets::idlePicture}};
+        for (const auto& [kind, bytes] : pictures) {
+            const auto picture = hc::decodeJpeg(bytes);
+            if (!picture) {
+                throw std::logic_error("undecodable picture asset");
+            }
+            Image tiled(width_, height_);
+            for (int y = 0; y < height_; ++y) {
+                for (int x = 0; x < width_; ++x) {
+                    tiled.at(x, y) = picture->at(x % picture->width, y % picture->height);
+                }
+            }
+            expected_.emplace_back(kind, std::move(tiled));
+        }
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    Kind classify(const Image& shot) const {
+        for (const auto& [kind, picture] : expected_) {
+            if (same(shot, picture)) {
+                return kind;
+            }
+        }
+        return Kind::Other;
+    }
+
+private:
+    bool same(const Image& shot, const Image& picture) const {
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                const bool hidden = std::any_of(covered_.begin(), covered_.end(),
+                                                [&](const auto& r) { return inside(r, x, y); });
+                if (!hidden && shot.at(x, y) != picture.at(x, y)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<ScreenRect> covered_;
+    std::vector<std::pair<Kind, Image>> expected_;
+};
+
+// ---- Clips found on the speakers' monitor ------------------------------------------------------
+
+struct Clip {
+    std::size_t firstFrame = 0; // first loud frame
+    std::size_t lastFrame = 0;  // last loud frame
+    double rmsLeft = 0;
+    double rmsRight = 0;
+    int peakLeft = 0;
+    int peakRight = 0;
+};
+
+// The voice clips are continuous sound (no quiet stretch inside longer than a millisecond) and
+// the steps leave at least 80 ms between them, so 30 ms of quiet ends a clip.
+std::vector<Clip> findClips(const std::vector<std::vector<std::int16_t>>& speakers) {
+    constexpr int kLoud = 200;
+    constexpr std::size_t kGapFrames = kFrameRateHz * 30 / 1000;
+    const auto& left = speakers[0];
+    const auto& right = speakers[1];
+    const std::size_t frames = std::min(left.size(), right.size());
+    std::vector<Clip> clips;
+    std::optional<std::size_t> start;
+    std::size_t lastLoud = 0;
+    const auto close = [&] {
+        Clip clip{*start, lastLoud};
+        double sumLeft = 0;
+        double sumRight = 0;
+        for (std::size_t i = *start; i <= lastLoud; ++i) {
+            sumLeft += double(left[i]) * left[i];
+            sumRight += double(right[i]) * right[i];
+            clip.peakLeft = std::max(clip.peakLeft, std::abs(int(left[i])));
+            clip.peakRight = std::max(clip.peakRight, std::abs(int(right[i])));
+        }
+        const double count = double(lastLoud - *start + 1);
+        clip.rmsLeft = std::sqrt(sumLeft / count);
+        clip.rmsRight = std::sqrt(sumRight / count);
+        clips.push_back(clip);
+        start.reset();
+    };
+    for (std::size_t i = 0; i < frames; ++i) {
+        const bool loud = std::abs(int(left[i])) > kLoud || std::abs(int(right[i])) > kLoud;
+        if (loud) {
+            if (!start) {
+                start = i;
+            }
+            lastLoud = i;
+        } else if (start && i - lastLoud > kGapFrames) {
+            close();
+        }
+    }
+    if (start) {
+        close();
+    }
+    return clips;
+}
+
+// Which channels a clip sounds on: a silent channel carries nothing at all, and the "both" clip
+// has its right channel at about 95 % of its left.
+Kind channelsOf(const Clip& clip) {
+    constexpr int kSilentPeak = 64;
+    constexpr double kVoiceRms = 1000;
+    if (clip.rmsLeft > kVoiceRms && clip.peakRight <= kSilentPeak) {
+        return Kind::Left;
+    }
+    if (clip.rmsRight > kVoiceRms && clip.peakLeft <= kSilentPeak) {
+        return Kind::Right;
+    }
+    if (clip.rmsLeft > kVoiceRms && clip.rmsRight > kVoiceRms) {
+        const double ratio = clip.rmsRight / clip.rmsLeft;
+        if (ratio > 0.92 && ratio < 0.98) {
+            return Kind::Both;
+        }
+    }
+    return Kind::Other;
+}
+
+std::chrono::duration<double, std::milli> framesToMs(double frames) {
+    return std::chrono::duration<double, std::milli>(frames * 1000.0 / kFrameRateHz);
+}
+
+// Clip length from the canonical 44-byte header of a 16-bit stereo asset.
+std::chrono::duration<double, std::milli> assetLength(std::span<const std::uint8_t> wav) {
+    return framesToMs(double(wav.size() - 44) / 4);
+}
+
+// ---- The recorded run
+// ----------------------------------------------------------------------------
+
+struct Grab {
+    Clock::time_point at;
+    Kind shown = Kind::Other;
+};
+
+struct RecordedRun {
+    std::string failure; // why the run stopped early; empty when it went to its end
+    ScreenRect client;
+    ScreenRect screen;
+    std::optional<XSizeHints> sizeHints;
+    std::vector<Grab> grabs;
+    Clock::time_point stopClickedAt;
+    std::vector<std::vector<std::int16_t>> speakers;
+    // The monitor's timeline on the test's clock: the chunk holding the first sample above the
+    // capture's threshold arrived at firstLoudAt.
+    Clock::time_point firstLoudAt;
+    std::size_t firstLoudFrame = 0;
+    std::optional<int> exitCode;
+
+    Clock::time_point timeOfFrame(std::size_t frame) const {
+        return firstLoudAt + std::chrono::duration_cast<Clock::duration>(
+                                 framesToMs(double(frame) - double(firstLoudFrame)));
+    }
+};
+
+std::optional<XSizeHints> readSizeHints(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    XSizeHints hints{};
+    long supplied = 0;
+    const bool read = XGetWMNormalHints(display, window, &hints, &supplied) != 0;
+    XCloseDisplay(display);
+    return read ? std::optional(hints) : std::nullopt;
+}
+
+RecordedRun record() {
+    constexpr int kCaptureThreshold = 1000;
+    RecordedRun run;
+    const CanvasMatcher matcher;
+    hc::testing::MonitorCapture capture(kCaptureThreshold);
+    // Listen before launching, so the left step played at start-up is heard from its beginning.
+    if (!hc::testing::eventually([&] { return capture.frames() > 0; }, 5s)) {
+        run.failure = "the speakers' monitor delivers nothing";
+        return run;
+    }
+    ProgramOnScreen program(HC_PROGRAM_PATH, {});
+    const auto window = program.waitForWindow("headset-check", 15s);
+    if (!window) {
+        run.failure = "no window within 15 s";
+        return run;
+    }
+    run.client = program.clientRect(*window);
+    run.screen = program.screenRect();
+    run.sizeHints = readSizeHints(*window);
+
+    const ScreenRect canvas = controlRect("画板3");
+    const ScreenRect canvasOnScreen{run.client.x + canvas.x, run.client.y + canvas.y, canvas.width,
+                                    canvas.height};
+    const auto grabWhile = [&](const auto& more) {
+        while (more()) {
+            const auto before = Clock::now();
+            const Image shot = program.grab(canvasOnScreen);
+            const auto after = Clock::now();
+            run.grabs.push_back({before + (after - before) / 2, matcher.classify(shot)});
+            std::this_thread::sleep_for(25ms);
+        }
+    };
+    // Left, right, both, pause, and half of the next left step.
+    const auto giveUpAt = Clock::now() + 10s;
+    grabWhile([&] {
+        const auto firstLoud = capture.firstLoudAt();
+        const auto now = Clock::now();
+        return now < giveUpAt &&
+               (firstLoud == Clock::time_point{} || now < firstLoud + 4 * kStep + kStep / 2);
+    });
+    if (capture.firstLoudAt() == Clock::time_point{}) {
+        run.failure = "nothing played within 10 s";
+        return run;
+    }
+
+    const ScreenRect stop = controlRect("按钮2");
+    program.click(*window, stop.x + stop.width / 2, stop.y + stop.height / 2);
+    run.stopClickedAt = Clock::now();
+    // A running cycle would sound twice in this time.
+    grabWhile([&] { return Clock::now() < run.stopClickedAt + 2 * kStep + kStep / 2; });
+
+    capture.stop();
+    run.speakers = capture.channels();
+    run.firstLoudAt = capture.firstLoudAt();
+    const auto& left = run.speakers[0];
+    const auto& right = run.speakers[1];
+    for (std::size_t i = 0; i < std::min(left.size(), right.size()); ++i) {
+        if (std::abs(int(left[i])) > kCaptureThreshold ||
+            std::abs(int(right[i])) > kCaptureThreshold) {
+            run.firstLoudFrame = i;
+            break;
+        }
+    }
+
+    program.close(*window);
+    run.exitCode = program.waitForExit(10s);
+    return run;
+}
+
+class WindowEndToEnd : public ::testing::Test {
+protected:
+    static const RecordedRun& run() {
+        static const RecordedRun recorded = record();
+        return recorded;
+    }
+    void SetUp() override { ASSERT_EQ(run().failure, "") << "the run did not complete"; }
+
+    static double msAfter(Clock::time_point t, Clock::time_point origin) {
+        return std::chrono::duration<double, std::milli>(t - origin).count();
+    }
+};
+
+// One step of the cycle as heard: the clip's onset and what it should show and sound like.
+struct HeardStep {
+    Kind kind;
+    Clock::time_point begins;
+};
+
+// The steps up to the stop click, from the clips heard: each clip begins a step, and the silent
+// step after "both" is the pause.
+std::vector<HeardStep> heardSteps(const RecordedRun& run, const std::vector<Clip>& clips) {
+    std::vector<HeardStep> steps;
+    for (const Clip& clip : clips) {
+        const Kind kind = channelsOf(clip);
+        steps.push_back({kind, run.timeOfFrame(clip.firstFrame)});
+        if (kind == Kind::Both) {
+            steps.push_back({Kind::Idle, steps.back().begins + kStep});
+        }
+    }
+    return steps;
+}
+
+} // namespace
+
+TEST_F(WindowEndToEnd, ClientAreaIsFixedAt574By280AndCentred) {
+    const RecordedRun& r = run();
+    EXPECT_EQ(r.client.width, 574);
+    EXPECT_EQ(r.client.height, 280);
+    ASSERT_TRUE(r.sizeHints.has_value()) << "the window gives no size hints";
+    const XSizeHints& hints = *r.sizeHints;
+    ASSERT_TRUE((hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0)
+        << "a fixed frame gives a minimum and a maximum size";
+    EXPECT_EQ(std::tie(hints.min_width, hints.min_height), std::make_tuple(574, 280));
+    EXPECT_EQ(std::tie(hints.max_width, hints.max_height), std::make_tuple(574, 280));
+    // The program centres its whole window, 580 x 310 with frame and caption. The test screen has
+    // no window manager and so no frame: the client area sits where the frame's corner was asked
+    // for.
+    const auto& definition = hc::mainWindowDefinition();
+    EXPECT_EQ(definition.outerWidth, 580);
+    EXPECT_EQ(definition.outerHeight, 310);
+    EXPECT_NEAR(r.client.x + 580 / 2.0, r.screen.width / 2.0, 2.0) << "x " << r.client.x;
+    EXPECT_NEAR(r.client.y + 310 / 2.0, r.screen.height / 2.0, 2.0) << "y " << r.client.y;
+}
+
+TEST_F(WindowEndToEnd, SpeakersPlayLeftRightBothAndPauseIn800msSteps) {
+    const RecordedRun& r = run();
+    const auto clips = findClips(r.speakers);
+    ASSERT_GE(clips.size(), 4u);
+    struct Expected {
+        Kind kind;
+        int stepsAfterFirst; // where the onset lies on the 800 ms grid
+        std::span<const std::uint8_t> sound;
+    };
+    const Expected expected[] = {{Kind::Left, 0, hc::assets::leftSound},
+                                 {Kind::Right, 1, hc::assets::rightSound},
+                                 {Kind::Both, 2, hc::assets::bothSound},
+                                 {Kind::Left, 4, hc::assets::leftSound}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Clip& clip = clips[i];
+        const double onsetMs = framesToMs(double(clip.firstFrame - clips[0].firstFrame)).count();
+        SCOPED_TRACE(testing::Message()
+                     << "clip " << i << " at " << onsetMs << " ms, rms " << clip.rmsLeft << " / "
+                     << clip.rmsRight << ", peak " << clip.peakLeft << " / " << clip.peakRight);
+        EXPECT_EQ(nameOf(channelsOf(clip)), std::string(nameOf(expected[i].kind)));
+        EXPECT_NEAR(onsetMs, expected[i].stepsAfterFirst * 800.0, double(kSlack.count()));
+        // Each clip plays whole: the fourth one also after the stop click that came while it
+        // played.
+        EXPECT_NEAR(framesToMs(double(clip.lastFrame - clip.firstFrame + 1)).count(),
+                    assetLength(expected[i].sound).count(), 30.0);
+    }
+}
+
+TEST_F(WindowEndToEnd, NothingPlaysAfterTheStopButton) {
+    const RecordedRun& r = run();
+    const std::size_t frames = r.speakers[0].size();
+    ASSERT_GT(r.timeOfFrame(frames), r.stopClickedAt + 2 * kStep)
+        << "the speakers were heard long enough after the click for two more steps";
+    const auto clips = findClips(r.speakers);
+    const auto startedAfterClick = std::count_if(clips.begin(), clips.end(), [&](const Clip& c) {
+        return r.timeOfFrame(c.firstFrame) > r.stopClickedAt;
+    });
+    EXPECT_EQ(startedAfterClick, 0);
+    ASSERT_FALSE(clips.empty());
+    EXPECT_LT(r.timeOfFrame(clips.back().firstFrame), r.stopClickedAt)
+        << "the clip playing at the click was the last";
+    EXPECT_LT(msAfter(r.stopClickedAt, r.timeOfFrame(clips.back().firstFrame)), 800.0)
+        << "the click came while the last step's clip played";
+}
+
+TEST_F(WindowEndToEnd, CanvasShowsThePictureOfTheCurrentStep) {
+    const RecordedRun& r = run();
+    const auto steps = heardSteps(r, findClips(r.speakers));
+    ASSERT_GE(steps.size(), 5u);
+    ASSERT_EQ(steps.front().kind, Kind::Left);
+
+    // What the screen should show at a time, and what it may show this close to a change.
+    const auto expectedAt = [&](Clock::time_point t) {
+        std::vector<Kind> allowed;
+        const auto add = [&](Kind kind) {
+            if (std::find(allowed.begin(), allowed.end(), kind) == allowed.end()) {
+                allowed.push_back(kind);
+            }
+        };
+        // The window first appears with the left step, which runs before it is shown.
+        Kind current = Kind::Left;
+        std::vector<std::pair<Clock::time_point, Kind>> changes;
+        for (const HeardStep& step : steps) {
+            changes.emplace_back(step.begins, step.kind);
+        }
+        changes.emplace_back(r.stopClickedAt, Kind::Idle);
+        std::sort(changes.begin(), changes.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [at, kind] : changes) {
+            if (at > r.stopClickedAt && kind != Kind::Idle) {
+                continue;
+            }
+            if (t >= at - kSlack && t < at + kSlack) {
+                add(current);
+                add(kind);
+            }
+            if (t >= at) {
+                current = kind;
+            }
+        }
+        add(current);
+        return allowed;
+    };
+
+    std::size_t firstPainted = 0;
+    while (firstPainted < r.grabs.size() && r.grabs[firstPainted].shown == Kind::Other) {
+        ++firstPainted;
+    }
+    ASSERT_LT(firstPainted, r.grabs.size()) << "the canvas never showed a picture";
+    EXPECT_EQ(nameOf(r.grabs[firstPainted].shown), std::string("left"))
+        << "the window is first shown with the left step";
+
+    std::array<int, 4> seen{};
+    std::ostringstream wrong;
+    for (std::size_t i = firstPainted; i < r.grabs.size(); ++i) {
+        const Grab& grab = r.grabs[i];
+        const auto allowed = expectedAt(grab.at);
+        if (std::find(allowed.begin(), allowed.end(), grab.shown) == allowed.end()) {
+            wrong << "  " << msAfter(grab.at, steps.front().begins) << " ms: " << nameOf(grab.shown)
+                  << ", expected " << nameOf(allowed.front()) << "\n";
+        }
+        if (grab.shown != Kind::Other) {
+            ++seen[std::size_t(grab.shown)];
+        }
+    }
+    EXPECT_EQ(wrong.str(), "") << "grabs that show the wrong picture (ms after the first clip)";
+    for (const Kind kind : {Kind::Left, Kind::Right, Kind::Both, Kind::Idle}) {
+        EXPECT_GT(seen[std::size_t(kind)], 3) << nameOf(kind) << " was hardly ever on screen";
+    }
+    EXPECT_EQ(nameOf(r.grabs.back().shown), std::string("idle")) << "after the stop";
+}
+
+TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheProgramWithExitCode0) {
+    ASSERT_TRUE(run().exitCode.has_value()) << "still running 10 s after the close";
+    EXPECT_EQ(*run().exitCode, 0);
+}
