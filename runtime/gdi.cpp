@@ -1,6 +1,7 @@
 #include "runtime/gdi.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -55,6 +56,39 @@ template <typename Draw> void drawOn(DeviceContext* dc, Draw&& draw) {
         window->modify([&](Image& image) { draw(image); });
     } else if (Bitmap* bitmap = dc->bitmap()) {
         draw(bitmap->image());
+    }
+}
+
+constexpr std::int64_t kShortCopyPixels = 8;
+
+// N pixels read whole before any is written, as memmove does; N is known to the compiler, so
+// this becomes a few register moves instead of a library call.
+template <std::size_t N> void copyPixels(const Color* in, Color* out) {
+    std::array<Color, N> pixels;
+    std::copy_n(in, N, pixels.begin());
+    std::copy_n(pixels.begin(), N, out);
+}
+
+void copyShort(const Color* in, Color* out, std::int64_t count) {
+    switch (count) {
+    case 1:
+        return copyPixels<1>(in, out);
+    case 2:
+        return copyPixels<2>(in, out);
+    case 3:
+        return copyPixels<3>(in, out);
+    case 4:
+        return copyPixels<4>(in, out);
+    case 5:
+        return copyPixels<5>(in, out);
+    case 6:
+        return copyPixels<6>(in, out);
+    case 7:
+        return copyPixels<7>(in, out);
+    case 8:
+        return copyPixels<8>(in, out);
+    default:
+        return;
     }
 }
 
@@ -236,9 +270,17 @@ void BitBlt(DeviceContext* dst, int x, int y, int width, int height, const Devic
         if (w <= 0 || h <= 0) {
             return;
         }
+        // The spectrum copies 64 bars 3 pixels wide per block: a library copy per row of 3 costs
+        // several times the copy itself, so short rows are copied pixel by pixel.
+        const bool shortRows = w <= kShortCopyPixels;
         for (std::int64_t row = 0; row < h; ++row) {
             const Color* in = from.row(static_cast<int>(sy + row)) + sx;
-            std::copy_n(in, w, to.row(static_cast<int>(dy + row)) + dx);
+            Color* out = to.row(static_cast<int>(dy + row)) + dx;
+            if (shortRows) {
+                copyShort(in, out, w);
+            } else {
+                std::copy_n(in, w, out);
+            }
         }
     });
 }
