@@ -152,6 +152,14 @@ void floorWork(benchmark::State& run) {
 
 constexpr const char* kFloorName = "monitor/floor (baseline)";
 
+// What a whole notification may cost, as a multiple of the floor.
+struct Goal {
+    const char* name;
+    double ratio;
+};
+constexpr Goal kGoals[] = {{"monitor/notification/speech", 3.0},
+                           {"monitor/notification/noise", 5.0}};
+
 // Prints every run as usual, then each one's time as a multiple of the floor's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -182,6 +190,14 @@ public:
         for (const std::string& name : order_) {
             std::printf("  %-40s %6.2f us  %5.2fx\n", name.c_str(), times_[name] * 1e6,
                         times_[name] / floor->second);
+        }
+        for (const Goal& goal : kGoals) {
+            const auto found = times_.find(goal.name);
+            if (found != times_.end()) {
+                const double ratio = found->second / floor->second;
+                std::printf("goal: %-34s within %.0fx of the floor: %s (%.2fx)\n", goal.name,
+                            goal.ratio, ratio <= goal.ratio ? "met" : "missed", ratio);
+            }
         }
     }
 
