@@ -1,0 +1,1 @@
+# Tests of the installed desktop integration: menu entry, metainfo, package, Wayland.
