@@ -131,7 +131,7 @@ void floorWork(benchmark::State& run) {
         fillFast(trace);
         {
             std::lock_guard lock(frontLock);
-            std::memcpy(traceFront.pixels.data(), trace.pixels.data(), 256 * 110 * 4);
+            std::memcpy(traceFront.pixels.data(), trace.pixels.data(), std::size_t{256} * 110 * 4);
         }
         const Block& block = blocks[next];
         for (std::size_t n = 0; n < hc::kFftPoints; ++n) {
@@ -142,7 +142,8 @@ void floorWork(benchmark::State& run) {
         fillFast(spectrum);
         {
             std::lock_guard lock(frontLock);
-            std::memcpy(spectrumFront.pixels.data(), spectrum.pixels.data(), 256 * 64 * 4);
+            std::memcpy(spectrumFront.pixels.data(), spectrum.pixels.data(),
+                        std::size_t{256} * 64 * 4);
         }
         next = (next + 1) % blocks.size();
         benchmark::ClobberMemory();

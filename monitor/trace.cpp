@@ -16,7 +16,7 @@ void drawTrace(AppState& state, std::span<const std::uint8_t> block) {
     }
     gdi::MoveToEx(dc, 0, kTraceZeroRow + sampleAt(block, 0) / divisor);
     for (int i = 1; i <= kTraceSegments; ++i) {
-        const auto n = static_cast<std::size_t>(2 * i);
+        const auto n = 2 * static_cast<std::size_t>(i);
         // Mean and quotient are kept as 16-bit values; with the divisor of 256 both always fit.
         const auto mean =
             static_cast<std::int16_t>((sampleAt(block, n - 2) + sampleAt(block, n - 1)) / 2);

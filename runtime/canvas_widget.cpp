@@ -11,7 +11,7 @@ namespace {
 QImage toQImage(const Image& image) {
     // Image pixels are laid out as Format_RGB32; the copy detaches from the source buffer.
     return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                  image.width * 4, QImage::Format_RGB32)
+                  static_cast<qsizetype>(image.width) * 4, QImage::Format_RGB32)
         .copy();
 }
 

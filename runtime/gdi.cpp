@@ -64,7 +64,7 @@ constexpr std::int64_t kShortCopyPixels = 8;
 // N pixels read whole before any is written, as memmove does; N is known to the compiler, so
 // this becomes a few register moves instead of a library call.
 template <std::size_t N> void copyPixels(const Color* in, Color* out) {
-    std::array<Color, N> pixels;
+    std::array<Color, N> pixels{};
     std::copy_n(in, N, pixels.begin());
     std::copy_n(pixels.begin(), N, out);
 }

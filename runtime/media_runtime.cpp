@@ -136,7 +136,7 @@ struct MediaRuntime::Impl {
         if (sound->written == sound->samples.size() && !sound->drain) {
             // Everything is queued: a clip shorter than the server's prebuffer would otherwise
             // wait for more data that never comes. Draining tells us when it has been heard.
-            OperationPtr{pa_stream_trigger(stream, nullptr, nullptr)};
+            dropOperation(pa_stream_trigger(stream, nullptr, nullptr));
             sound->drain.reset(pa_stream_drain(stream, onDrained, sound));
             pa_stream_set_write_callback(stream, nullptr, nullptr);
         }

@@ -91,7 +91,7 @@ bool SoundServer::Impl::waitFor(const std::function<bool()>& done,
         return false;
     }
     struct Alarm {
-        Impl* self;
+        Impl* self = nullptr;
         bool rang = false;
     } alarm{this};
     const auto usec = static_cast<pa_usec_t>(
@@ -219,7 +219,7 @@ int SoundServer::Impl::countRecordingDevices() {
         return 0;
     }
     struct Count {
-        Impl* self;
+        Impl* self = nullptr;
         int sources = 0;
         bool done = false;
     } count{this};

@@ -18,6 +18,11 @@ struct OperationUnref {
 };
 using OperationPtr = std::unique_ptr<pa_operation, OperationUnref>;
 
+// For requests whose completion nobody waits for: the server carries them out all the same.
+inline void dropOperation(pa_operation* op) {
+    OperationPtr released(op);
+}
+
 struct SoundServer::Impl {
     static constexpr std::chrono::milliseconds kAnswerTimeout{2000};
 

@@ -67,7 +67,7 @@ public:
         if (stopped_) {
             return MMSYSERR_ERROR;
         }
-        OperationPtr{pa_stream_cork(stream_, 0, nullptr, nullptr)};
+        dropOperation(pa_stream_cork(stream_, 0, nullptr, nullptr));
         return MMSYSERR_NOERROR;
     }
 

@@ -120,7 +120,7 @@ TEST(Lines, SegmentsJoinWithoutGapsOrDoubles) {
 TEST(Fills, ClippedAndEmptyRectangles) {
     struct Case {
         Rect rect;
-        int expectedFilled;
+        int expectedFilled = 0;
     };
     const Case cases[] = {
         {{0, 0, 4, 3}, 12},        {{-5, -5, 2, 2}, 4}, {{2, 1, 100, 100}, 2 * 2},

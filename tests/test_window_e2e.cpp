@@ -465,6 +465,7 @@ TEST_F(WindowEndToEnd, CanvasShowsThePictureOfTheCurrentStep) {
         // The window first appears with the left step, which runs before it is shown.
         Kind current = Kind::Left;
         std::vector<std::pair<Clock::time_point, Kind>> changes;
+        changes.reserve(steps.size() + 1);
         for (const HeardStep& step : steps) {
             changes.emplace_back(step.begins, step.kind);
         }

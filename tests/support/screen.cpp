@@ -83,6 +83,7 @@ ProgramOnScreen::ProgramOnScreen(const std::string& program,
     }
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
     }
