@@ -274,7 +274,7 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(qstr(definition.caption));
     window->setWindowIcon(QIcon::fromTheme(QStringLiteral("headset-check"), builtInIcon()));
-    window->resize(definition.clientWidth, definition.clientHeight);
+    window->setFixedSize(definition.clientWidth, definition.clientHeight);
     QPalette buttonFace = window->palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
     window->setPalette(buttonFace);
@@ -351,10 +351,6 @@ void FormRuntime::loadStartWindow(const WindowDefinition& definition, HandlerTab
                             area.center().y() - definition.outerHeight / 2);
     }
     impl_->window->show();
-    // Fixed only now that the native window exists: Qt's Wayland client tells the compositor a
-    // window's size limits only when they change after that, and a window whose limits it never
-    // learnt can be resized by the compositor's frame.
-    impl_->window->setFixedSize(definition.clientWidth, definition.clientHeight);
 }
 
 int FormRuntime::runMessageLoop() {
