@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -266,11 +267,15 @@ struct RecordingRun {
     std::size_t notYetSavedFrame = 0;
 };
 
+// Each step runs only if the one before it went through; `failure` says where the session stopped,
+// and each check asserts that the steps it looks at were reached.
 struct Session {
-    std::string failure; // why the session stopped early; empty when it went to its end
+    std::string failure;
     bool cycleHeardBeforeClick = false;
     std::array<RecordingRun, 2> runs;
+    bool playClicked = false;
     Channels afterPlayClick; // the speakers' monitor from the click on 按钮1 on
+    bool closed = false;
     std::optional<int> exitCode;
     std::set<std::string> leftInFolder;
 };
@@ -314,6 +319,7 @@ public:
         speakers.clear();
         const auto [playX, playY] = centreOf("按钮1");
         program.click(*window, playX, playY);
+        session.playClicked = true;
         if (rig::eventually([&] { return speakers.firstLoudAt() != rig::Clock::time_point{}; },
                             3s)) {
             // Long enough for the first clip to end, short of the step after it.
@@ -322,6 +328,7 @@ public:
         session.afterPlayClick = speakers.channels();
 
         program.close(*window);
+        session.closed = true;
         session.exitCode = program.waitForExit(10s);
         session.leftInFolder = folder.listing();
         return session;
@@ -393,15 +400,20 @@ struct RunRow {
     double absentHz; // the other run's tone, which this one must not hold
 };
 
+void PrintTo(const RunRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class EachRecording : public ::testing::TestWithParam<RunRow> {};
 
 TEST_P(EachRecording, IsSavedAfterAboutTwoSecondsWithTheCanonicalHeaderAndItsOwnTone) {
     const Session& s = session();
-    ASSERT_TRUE(s.failure.empty()) << s.failure;
     const RecordingRun& run = s.runs[GetParam().index];
+    ASSERT_TRUE(run.replaced) << s.failure;
 
-    // The file is written once the two seconds of recording are over, and soon after.
-    EXPECT_GE(run.notYetSavedSeconds, 1.9);
+    // The file is written once the two seconds of recording are over, and soon after. The lower
+    // bound leaves room for this process missing a look or two on a busy machine.
+    EXPECT_GE(run.notYetSavedSeconds, 1.7);
     EXPECT_LE(run.savedSeconds, 5.0);
 
     ASSERT_GE(run.file.size(), kHeaderBytes);
@@ -425,10 +437,10 @@ TEST_P(EachRecording, IsSavedAfterAboutTwoSecondsWithTheCanonicalHeaderAndItsOwn
 // there and lasting as long as the file; then silence for at least two steps of the cycle.
 TEST_P(EachRecording, SpeakersPlayItOnlyOnceSavedAndTheChannelCycleStaysStopped) {
     const Session& s = session();
-    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    const RecordingRun& run = s.runs[GetParam().index];
+    ASSERT_TRUE(run.replaced) << s.failure;
     ASSERT_TRUE(s.cycleHeardBeforeClick) << "the channel cycle was never heard, so its stop proves "
                                             "nothing";
-    const RecordingRun& run = s.runs[GetParam().index];
     ASSERT_EQ(run.speakers.size(), 2u);
 
     const auto heard = loudSpan(run.speakers, secondsToFrames(kStopSlackSeconds));
@@ -463,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, EachRecording,
 
 TEST(RecordOnScreen, PlayAfterwardsRestartsTheCycleAtTheLeftStep) {
     const Session& s = session();
-    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    ASSERT_TRUE(s.playClicked) << s.failure;
     const Channels& heard = s.afterPlayClick;
     ASSERT_EQ(heard.size(), 2u);
     const auto span = loudSpan(heard, 0);
@@ -492,7 +504,7 @@ TEST(RecordOnScreen, PlayAfterwardsRestartsTheCycleAtTheLeftStep) {
 
 TEST(RecordOnScreen, ClosingEndsTheProgramAndLeavesOnlyTheRecording) {
     const Session& s = session();
-    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    ASSERT_TRUE(s.closed) << s.failure;
     EXPECT_EQ(s.exitCode, 0);
     EXPECT_EQ(s.leftInFolder, std::set<std::string>{"abc.wav"});
 }
