@@ -4,11 +4,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 
@@ -77,11 +79,20 @@ ProgramOnScreen::ProgramOnScreen(const std::string& program,
     XSelectInput(connection_->display, connection_->root, SubstructureNotifyMask);
     XSync(connection_->display, False);
 
-    std::vector<std::string> environment;
+    // The extra entries replace inherited ones of the same name: the first one of a name wins.
+    const auto nameOf = [](std::string_view entry) {
+        return entry.substr(0, entry.find('='));
+    };
+    std::vector<std::string> environment(extraEnvironment.begin(), extraEnvironment.end());
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.emplace_back(*entry);
+        const std::string_view inherited(*entry);
+        const bool replaced = std::any_of(
+            extraEnvironment.begin(), extraEnvironment.end(),
+            [&](const std::string& extra) { return nameOf(extra) == nameOf(inherited); });
+        if (!replaced) {
+            environment.emplace_back(inherited);
+        }
     }
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     envp.reserve(environment.size() + 1);
     for (std::string& entry : environment) {

@@ -23,7 +23,8 @@ class ProgramOnScreen {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts `program` with `extraEnvironment` (NAME=value entries) added to this process's own.
+    // Starts `program` with this process's environment, `extraEnvironment` (NAME=value entries)
+    // added to it and taking the place of inherited entries of the same name.
     ProgramOnScreen(const std::string& program, const std::vector<std::string>& extraEnvironment);
     ~ProgramOnScreen(); // kills the program if it is still running
     ProgramOnScreen(const ProgramOnScreen&) = delete;
