@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree with CPack and checks it as apt would see it:
+# the control fields, a Depends line that names the package of every shared library the program
+# links plus what it only loads at run time (the Wayland platform plugin, a Chinese font), no
+# maintainer scripts or conffiles (so removing it leaves nothing behind), and a data part holding
+# exactly the installed files under /usr, owned by root, with a stripped program that carries no
+# path of the build or source tree.
+# Usage: test_desktop_package.sh <build dir> <scratch dir> <desktop-expected-files> <version>
+#                                <source dir>
+set -euo pipefail
+build=${1:?} dest=${2:?} expected_files=${3:?} version=${4:?} source=${5:?}
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+rm -rf "$dest"
+mkdir -p "$dest"
+dest=$(cd "$dest" && pwd)
+build=$(cd "$build" && pwd)
+source=$(cd "$source" && pwd)
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$dest/out" >"$dest/cpack.log" 2>&1 ||
+    { cat "$dest/cpack.log" >&2; exit 1; }
+debs=("$dest"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] ||
+    { echo "FAIL: expected one package, found: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "headset-check_${version}_${arch}.deb" ] ||
+    fail "package file is named $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = headset-check ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+for name in Maintainer Description Section Installed-Size; do
+    [ -n "$(field "$name")" ] || fail "no $name field"
+done
+
+# One entry per line, alternatives as written; a version constraint is dropped per alternative.
+depends=$(field Depends)
+entries=$(tr ',' '\n' <<<"$depends" | sed -E 's/ *\([^)]*\)//g; s/^ +//; s/ +$//')
+has_entry() { grep -qxF "$1" <<<"$entries"; }
+
+# Debian names the package of a shared library after its soname, so the entry to expect is
+# whatever package owns the library the dynamic linker finds for each NEEDED soname.
+program=$build/app/headset-check
+declare -A found
+while read -r soname path; do
+    found[$soname]=$path
+done < <(ldd "$program" | awk '$2 == "=>" {print $1, $3}')
+needed=0
+while read -r soname; do
+    needed=$((needed + 1))
+    path=${found[$soname]:-}
+    [ -n "$path" ] || { fail "no library found for $soname"; continue; }
+    owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null) ||
+        { fail "no package owns $path"; continue; }
+    package=${owner%%:*}
+    has_entry "$package" || fail "Depends lacks $package (for $soname)"
+done < <(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+[ $needed -gt 0 ] || fail "found no NEEDED entry in $program"
+for wanted in qt6-wayland "fonts-wqy-microhei | fonts-noto-cjk"; do
+    has_entry "$wanted" || fail "Depends lacks '$wanted'"
+done
+# Every library entry carries the minimum version dpkg-shlibdeps found.
+grep -q 'libpulse0 (>= ' <<<"$depends" || fail "libpulse0 has no minimum version"
+
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||; /^$/d' | LC_ALL=C sort | xargs)
+[ "$control" = "control md5sums" ] || fail "control part holds: $control"
+
+dpkg-deb -c "$deb" >"$dest/contents.txt"
+if ! diff -u <("$expected_files" "$(
+    sed -n 's|.*\./usr/share/metainfo/\(.*\)\.metainfo\.xml$|\1|p' "$dest/contents.txt"
+)" | sed 's|^|usr/|') \
+    <(awk '$1 !~ /^d/ {print $NF}' "$dest/contents.txt" | sed 's|^\./||' | LC_ALL=C sort) \
+    >"$dest/files.diff"; then
+    fail "packaged files differ from the expected list (- expected, + packaged):"
+    cat "$dest/files.diff" >&2
+fi
+awk '$NF != "./" && $NF !~ /^\.\/usr\// {print}' "$dest/contents.txt" | grep . &&
+    fail "entries outside /usr"
+awk '$2 != "root/root" {print}' "$dest/contents.txt" | grep . && fail "entries not owned by root"
+awk '$NF == "./usr/bin/headset-check" && $1 != "-rwxr-xr-x" {print}
+     $1 ~ /^-/ && $NF != "./usr/bin/headset-check" && $1 != "-rw-r--r--" {print}' \
+    "$dest/contents.txt" | grep . && fail "unexpected file modes"
+
+dpkg-deb -x "$deb" "$dest/root"
+packaged=$dest/root/usr/bin/headset-check
+file -b "$packaged" | grep -q ', stripped' || fail "the packaged program is not stripped"
+readelf -d "$packaged" | grep -E 'R(UN)?PATH' && fail "the packaged program keeps a library search path"
+for tree in "$build" "$source"; do
+    if grep -rlF "$tree" "$dest/root"; then
+        fail "packaged files name $tree"
+    fi
+done
+
+[ $failures -eq 0 ] || exit 1
+echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, Installed-Size $(field Installed-Size) KiB"
+echo "Depends: $depends"
