@@ -27,10 +27,10 @@ CanvasWidget::CanvasWidget(QWidget* parent, QSize size, QColor background)
     // Called on the drawing thread with the buffer's lock held: it only posts. The destructor
     // uninstalls it under the same lock, so `this` is alive whenever it runs, and Qt discards a
     // posted call whose receiver has gone.
-    native_.canvas->setRepaintRequest([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { update(); }, Qt::QueuedConnection);
-    });
+    // The slot is named rather than wrapped in a functor, so the posted call carries no object
+    // whose last reference either thread could drop.
+    native_.canvas->setRepaintRequest(
+        [this] { QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection); });
     // The widget paints every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
