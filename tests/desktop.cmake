@@ -21,11 +21,16 @@ add_test(NAME desktop_package
 set_tests_properties(desktop_install desktop_package PROPERTIES LABELS "desktop;no-sanitize"
                                                                 TIMEOUT 120)
 
-# The compositor reports windows and closes them through this plug-in, loaded into weston.
+# The compositor reports windows and closes them through this plug-in, loaded into weston. weston
+# itself is not built with sanitizers, and a sanitized module could not be loaded into it.
 add_library(weston_window_control MODULE fixtures/weston_window_control.c)
 set_target_properties(weston_window_control PROPERTIES PREFIX "" C_STANDARD 11)
 target_link_libraries(weston_window_control PRIVATE PkgConfig::WESTON)
 target_compile_options(weston_window_control PRIVATE -Wall -Wextra -Werror)
+if(HC_SANITIZE)
+    target_compile_options(weston_window_control PRIVATE -fno-sanitize=all)
+    target_link_options(weston_window_control PRIVATE -fno-sanitize=all)
+endif()
 
 # The real program under a headless weston of its own (runtime folder and socket in this tree)
 # with Qt's Wayland platform, against the private sound server.
