@@ -71,11 +71,13 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& drop,
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
             const std::string& logPath) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
     }
     args.push_back(nullptr);
     std::vector<char*> env;
+    env.reserve(environment.size() + 1);
     for (const std::string& entry : environment) {
         env.push_back(const_cast<char*>(entry.c_str()));
     }
