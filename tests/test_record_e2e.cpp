@@ -6,6 +6,7 @@
 #include "app/window_definition.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"
+#include "tests/support/window_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -53,28 +54,10 @@ constexpr double kTwoStepsSeconds = 1.6;
 
 // ---- Places on the window, from the definition the program is built from ----------------------
 
-// Centre of a control in window client coordinates: children of group boxes and canvases are
-// placed relative to their parent's top-left corner.
+// Centre of a control in window client coordinates.
 std::pair<int, int> centreOf(std::string_view name) {
-    const auto& controls = mainWindowDefinition().controls;
-    const auto find = [&](std::string_view wanted) {
-        const auto it = std::find_if(controls.begin(), controls.end(),
-                                     [&](const auto& control) { return control.name == wanted; });
-        if (it == controls.end()) {
-            throw std::logic_error("no control " + std::string(wanted));
-        }
-        return *it;
-    };
-    const auto control = find(name);
-    int x = control.x + control.width / 2;
-    int y = control.y + control.height / 2;
-    for (auto parent = control.parent; !parent.empty();) {
-        const auto outer = find(parent);
-        x += outer.x;
-        y += outer.y;
-        parent = outer.parent;
-    }
-    return {x, y};
+    const hc::test::ScreenRect rect = hc::test::clientRectOf(name);
+    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
 }
 
 // ---- The program's temporary folder ------------------------------------------------------------

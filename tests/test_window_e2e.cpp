@@ -7,6 +7,7 @@
 #include "runtime/picture.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"
+#include "tests/support/window_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -58,29 +59,6 @@ const char* nameOf(Kind kind) {
 
 // ---- The window's layout, taken from the definition the program is built from ----------------
 
-// A control's rectangle in the window's client coordinates: children of group boxes and canvases
-// are placed relative to their parent's top-left corner.
-ScreenRect controlRect(std::string_view name) {
-    const auto& controls = hc::mainWindowDefinition().controls;
-    const auto find = [&](std::string_view wanted) {
-        const auto it = std::find_if(controls.begin(), controls.end(),
-                                     [&](const auto& control) { return control.name == wanted; });
-        if (it == controls.end()) {
-            throw std::logic_error("no control " + std::string(wanted));
-        }
-        return *it;
-    };
-    const auto control = find(name);
-    ScreenRect rect{control.x, control.y, control.width, control.height};
-    for (auto parent = control.parent; !parent.empty();) {
-        const auto outer = find(parent);
-        rect.x += outer.x;
-        rect.y += outer.y;
-        parent = outer.parent;
-    }
-    return rect;
-}
-
 ScreenRect relativeTo(ScreenRect rect, const ScreenRect& origin) {
     rect.x -= origin.x;
     rect.y -= origin.y;
@@ -98,11 +76,11 @@ bool inside(const ScreenRect& rect, int x, int y) {
 class CanvasMatcher {
 public:
     CanvasMatcher() {
-        const ScreenRect canvas = controlRect("画板3");
+        const ScreenRect canvas = hc::test::clientRectOf("画板3");
         width_ = canvas.width;
         height_ = canvas.height;
-        covered_ = {relativeTo(controlRect("按钮2"), canvas),
-                    relativeTo(controlRect("按钮1"), canvas)};
+        covered_ = {relativeTo(hc::test::clientRectOf("按钮2"), canvas),
+                    relativeTo(hc::test::clientRectOf("按钮1"), canvas)};
         const std::pair<Kind, std::span<const std::uint8_t>> pictures[] = {
             {Kind::Left, hc::assets::leftPicture},
             {Kind::Right, hc::assets::rightPicture},
@@ -299,7 +277,7 @@ RecordedRun record() {
     run.screen = program.screenRect();
     run.sizeHints = readSizeHints(*window);
 
-    const ScreenRect canvas = controlRect("画板3");
+    const ScreenRect canvas = hc::test::clientRectOf("画板3");
     const ScreenRect canvasOnScreen{run.client.x + canvas.x, run.client.y + canvas.y, canvas.width,
                                     canvas.height};
     const auto grabWhile = [&](const auto& more) {
@@ -324,7 +302,7 @@ RecordedRun record() {
         return run;
     }
 
-    const ScreenRect stop = controlRect("按钮2");
+    const ScreenRect stop = hc::test::clientRectOf("按钮2");
     program.click(*window, stop.x + stop.width / 2, stop.y + stop.height / 2);
     run.stopClickedAt = Clock::now();
     // A running cycle would sound twice in this time.
