@@ -8,9 +8,12 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <jpeglib.h>
 #include <memory>
 #include <span>
 
@@ -23,6 +26,78 @@ void require(bool condition) {
     if (!condition) {
         std::abort();
     }
+}
+
+// libjpeg comes from the system without coverage instrumentation, so by itself the fuzzer could not
+// tell apart inputs that take different ways through it. The messages libjpeg emits while reading
+// an input (a trace message for each marker, a warning for each kind of damage it mends, the error
+// that stops it) are fed back through libFuzzer's extra counters, so inputs that reach new ones
+// are kept.
+constexpr std::size_t kMessageKinds = 256;
+__attribute__((section("__libfuzzer_extra_counters"))) std::uint8_t jpegFeatures[3 * kMessageKinds];
+
+void count(std::size_t feature) {
+    std::uint8_t& counter = jpegFeatures[feature % (3 * kMessageKinds)];
+    if (counter < 0xFF) {
+        ++counter;
+    }
+}
+
+struct ProbeError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void onProbeError(j_common_ptr info) {
+    count(kMessageKinds + static_cast<std::size_t>(info->err->msg_code));
+    std::longjmp(reinterpret_cast<ProbeError*>(info->err)->jump, 1);
+}
+
+void onProbeMessage(j_common_ptr info, int level) {
+    count(static_cast<std::size_t>(info->err->msg_code) + (level < 0 ? 2 * kMessageKinds : 0));
+}
+
+// Only plain data lives between setjmp and the jump.
+void decodeForFeatures(jpeg_decompress_struct* info, ProbeError* error, const std::uint8_t* data,
+                       std::size_t size, std::uint8_t* row, std::size_t rowBytes) {
+    if (setjmp(error->jump) != 0) {
+        return;
+    }
+    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) {
+        return;
+    }
+    // An eighth of the size keeps the probe quick and passes through the same markers and entropy
+    // decoding; the canvas below decodes at full size. Frames wider than the readers accept are
+    // read only up to their header.
+    info->out_color_space = JCS_RGB;
+    info->scale_num = 1;
+    info->scale_denom = 8;
+    jpeg_calc_output_dimensions(info);
+    if (static_cast<std::size_t>(info->output_width) * 4 > rowBytes) {
+        return;
+    }
+    jpeg_start_decompress(info);
+    JSAMPROW rows[1] = {row};
+    while (info->output_scanline < info->output_height) {
+        jpeg_read_scanlines(info, rows, 1);
+    }
+    jpeg_finish_decompress(info);
+}
+
+void probeJpeg(const std::uint8_t* data, std::size_t size) {
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) {
+        return;
+    }
+    static std::uint8_t row[4096];
+    jpeg_decompress_struct info{};
+    ProbeError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onProbeError;
+    error.manager.emit_message = onProbeMessage;
+    jpeg_create_decompress(&info);
+    decodeForFeatures(&info, &error, data, size, row, sizeof row);
+    jpeg_destroy_decompress(&info);
 }
 
 struct Screenless {
@@ -57,6 +132,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    probeJpeg(data, size);
     hc::CanvasWidget& canvas = *screenless().canvas;
     canvas.setPicture(std::span<const std::uint8_t>(data, size));
     const QImage shown = canvas.grab().toImage();
