@@ -212,7 +212,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     std::string write(const std::string& name, std::span<const std::uint8_t> bytes) {
-        const std::string file = path_ + "/" + name;
+        std::string file = path_ + "/" + name;
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -228,6 +228,7 @@ private:
 pid_t spawnPaplay(std::vector<std::string> arguments, bool wait) {
     arguments.insert(arguments.begin(), "paplay");
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
@@ -247,6 +248,7 @@ std::vector<std::vector<std::int16_t>> recordBaseline(const std::vector<ClipAsse
                                                       int count) {
     TempDir dir;
     std::vector<std::string> files;
+    files.reserve(clips.size());
     for (const ClipAsset& clip : clips) {
         files.push_back(dir.write(std::string(clip.name) + ".wav", clip.wav));
     }

@@ -406,7 +406,10 @@ std::vector<std::uint8_t> encodeJpeg(cairo_surface_t* surface) {
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             std::uint32_t pixel = 0; // RGB24: 0x00RRGGBB in native byte order
-            std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
+            std::memcpy(&pixel,
+                        data + static_cast<std::ptrdiff_t>(y) * stride +
+                            static_cast<std::ptrdiff_t>(x) * 4,
+                        4);
             const auto i = static_cast<std::size_t>(x) * 3;
             row[i] = static_cast<JSAMPLE>((pixel >> 16) & 0xFF);
             row[i + 1] = static_cast<JSAMPLE>((pixel >> 8) & 0xFF);
