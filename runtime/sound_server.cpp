@@ -2,6 +2,7 @@
 
 #include "runtime/sound_server_impl.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace hc {
@@ -14,10 +15,6 @@ struct PropertyListFree {
     void operator()(pa_proplist* p) const { pa_proplist_free(p); }
 };
 using PropertyList = std::unique_ptr<pa_proplist, PropertyListFree>;
-
-void signalOnChange(pa_context* /*context*/, void* userdata) {
-    static_cast<SoundServer::Impl*>(userdata)->signal();
-}
 
 void signalStream(pa_stream* /*stream*/, void* userdata) {
     static_cast<SoundServer::Impl*>(userdata)->signal();
@@ -36,50 +33,135 @@ SoundServer::Impl::Impl() {
         return;
     }
     pa_threaded_mainloop_set_name(loop_, "hc-sound");
+    std::lock_guard guard(*this);
+    retry_ = newTimer(onRetryTimer, this);
+    if (retry_ == nullptr || pa_threaded_mainloop_start(loop_) < 0) {
+        return;
+    }
+    connect();
+    // Only the first attempt is waited for, so that the program starts with sound when a server
+    // is there; later attempts run on the mainloop thread by themselves.
+    waitFor(
+        [this] {
+            const pa_context_state_t state =
+                context_ != nullptr ? pa_context_get_state(context_) : PA_CONTEXT_FAILED;
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        },
+        std::chrono::milliseconds(kConnectTimeoutMs));
+}
+
+SoundServer::Impl::~Impl() {
+    if (loop_ == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard guard(*this);
+        closing_ = true;
+        if (retry_ != nullptr) {
+            api()->time_free(retry_);
+            retry_ = nullptr;
+        }
+    }
+    // Stop the thread before freeing what it touches; after stop() no callback can run.
+    pa_threaded_mainloop_stop(loop_);
+    if (context_ != nullptr) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    pa_threaded_mainloop_free(loop_);
+}
+
+void SoundServer::Impl::connect() {
+    if (context_ != nullptr) {
+        // Streams made on the old context keep it alive until their owners close them; they are
+        // failed already and only wait to be released.
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
     PropertyList props{pa_proplist_new()};
     pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, kApplicationName);
     pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, kApplicationName);
     pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, kApplicationName);
     context_ = pa_context_new_with_proplist(api(), kApplicationName, props.get());
     if (context_ == nullptr) {
+        armTimer(retry_, kRetryPeriod);
         return;
     }
-    pa_context_set_state_callback(context_, signalOnChange, this);
-
-    std::lock_guard guard(*this);
-    if (pa_threaded_mainloop_start(loop_) < 0) {
-        return;
-    }
+    pa_context_set_state_callback(context_, onContextState, this);
     // NOAUTOSPAWN: the program is a checker; it must never bring up a sound daemon of its own.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        armTimer(retry_, kRetryPeriod);
         return;
     }
-    const bool settled = waitFor(
-        [this] {
-            const pa_context_state_t state = pa_context_get_state(context_);
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-        },
-        std::chrono::milliseconds(kConnectTimeoutMs));
-    if (!settled) {
-        // An address that swallows packets would otherwise keep the context "connecting" for
-        // the rest of the run; give up so that every later operation fails at once.
-        pa_context_disconnect(context_);
+    if (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+        // An address that swallows packets would keep the context "connecting" for good; the
+        // timer gives the attempt up at this deadline and starts the next one.
+        armTimer(retry_, std::chrono::milliseconds(kConnectTimeoutMs));
     }
 }
 
-SoundServer::Impl::~Impl() {
-    // Stop the thread before freeing what it touches; after stop() no callback can run.
-    if (loop_ != nullptr) {
-        pa_threaded_mainloop_stop(loop_);
+void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
+    auto* self = static_cast<Impl*>(userdata);
+    self->signal();
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+        self->api()->time_restart(self->retry_, nullptr);
+        for (ConnectionWatcher* watcher : self->watchers_) {
+            watcher->onReconnected();
+        }
+    } else if (!PA_CONTEXT_IS_GOOD(state) && !self->closing_) {
+        // The server went away or refused us. Streams fail along with the context; their owners
+        // learn of the next connection through their watchers.
+        self->armTimer(self->retry_, kRetryPeriod);
     }
-    if (context_ != nullptr) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
+}
+
+void SoundServer::Impl::onRetryTimer(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                                     const timeval* /*when*/, void* userdata) {
+    auto* self = static_cast<Impl*>(userdata);
+    if (self->closing_) {
+        return;
     }
-    if (loop_ != nullptr) {
-        pa_threaded_mainloop_free(loop_);
+    const pa_context_state_t state =
+        self->context_ != nullptr ? pa_context_get_state(self->context_) : PA_CONTEXT_FAILED;
+    if (state == PA_CONTEXT_READY) {
+        return;
     }
+    if (PA_CONTEXT_IS_GOOD(state)) {
+        // Still connecting at the deadline: give up; the state change arms the next attempt.
+        pa_context_disconnect(self->context_);
+        return;
+    }
+    self->connect();
+}
+
+pa_time_event* SoundServer::Impl::newTimer(pa_time_event_cb_t callback, void* userdata) {
+    // A null time makes the event disarmed.
+    return api()->time_new(api(), nullptr, callback, userdata);
+}
+
+void SoundServer::Impl::armTimer(pa_time_event* event, std::chrono::milliseconds delay) {
+    if (event == nullptr) {
+        return;
+    }
+    // The mainloop turns a wall-clock time into its monotonic clock when the event is armed.
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when,
+                   static_cast<pa_usec_t>(
+                       std::chrono::duration_cast<std::chrono::microseconds>(delay).count()));
+    api()->time_restart(event, &when);
+}
+
+void SoundServer::Impl::watch(ConnectionWatcher* watcher) {
+    watchers_.push_back(watcher);
+}
+
+void SoundServer::Impl::unwatch(ConnectionWatcher* watcher) {
+    std::erase(watchers_, watcher);
 }
 
 bool SoundServer::Impl::waitFor(const std::function<bool()>& done,
@@ -87,6 +169,7 @@ bool SoundServer::Impl::waitFor(const std::function<bool()>& done,
     if (done()) {
         return true;
     }
+    // Without a context the mainloop may never have started; nothing would end the wait.
     if (inLoopThread() || context_ == nullptr) {
         return false;
     }
@@ -94,10 +177,7 @@ bool SoundServer::Impl::waitFor(const std::function<bool()>& done,
         Impl* self = nullptr;
         bool rang = false;
     } alarm{this};
-    const auto usec = static_cast<pa_usec_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(timeout).count());
-    pa_time_event* event = pa_context_rttime_new(
-        context_, pa_rtclock_now() + usec,
+    pa_time_event* event = newTimer(
         [](pa_mainloop_api* /*api*/, pa_time_event* /*e*/, const timeval* /*tv*/, void* userdata) {
             auto* a = static_cast<Alarm*>(userdata);
             a->rang = true;
@@ -107,6 +187,7 @@ bool SoundServer::Impl::waitFor(const std::function<bool()>& done,
     if (event == nullptr) {
         return done();
     }
+    armTimer(event, timeout);
     while (!done() && !alarm.rang) {
         pa_threaded_mainloop_wait(loop_);
     }
@@ -149,6 +230,18 @@ pa_stream* SoundServer::Impl::newStream(const char* name, const WavFormat& forma
     return pa_stream_new_with_proplist(context_, name, &spec, &map, props.get());
 }
 
+bool SoundServer::Impl::connectRecord(pa_stream* stream, std::uint32_t fragmentBytes, bool corked) {
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(-1);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = fragmentBytes;
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+                                                (corked ? PA_STREAM_START_CORKED : 0));
+    return pa_stream_connect_record(stream, nullptr, &attr, flags) >= 0;
+}
+
 pa_stream* SoundServer::Impl::openRecordStream(const char* name, const WavFormat& format,
                                                std::uint32_t fragmentBytes, bool corked,
                                                pa_stream_request_cb_t onReadable, void* userdata) {
@@ -161,15 +254,7 @@ pa_stream* SoundServer::Impl::openRecordStream(const char* name, const WavFormat
     }
     pa_stream_set_state_callback(stream, signalStream, this);
     pa_stream_set_read_callback(stream, onReadable, userdata);
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(-1);
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = fragmentBytes;
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                (corked ? PA_STREAM_START_CORKED : 0));
-    if (pa_stream_connect_record(stream, nullptr, &attr, flags) < 0 ||
+    if (!connectRecord(stream, fragmentBytes, corked) ||
         !waitFor([stream] { return streamSettled(stream); }) ||
         pa_stream_get_state(stream) != PA_STREAM_READY) {
         closeStream(stream);
@@ -238,7 +323,12 @@ int SoundServer::Impl::countRecordingDevices() {
     if (!op) {
         return 0;
     }
-    if (!waitFor([&count] { return count.done; })) {
+    // A connection lost meanwhile cancels the request without an answer.
+    pa_operation* pending = op.get();
+    if (!waitFor([&count, pending] {
+            return count.done || pa_operation_get_state(pending) != PA_OPERATION_RUNNING;
+        }) ||
+        !count.done) {
         // The callback points at this stack frame; it must never run after we leave.
         pa_operation_cancel(op.get());
         return 0;

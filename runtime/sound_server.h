@@ -14,11 +14,19 @@
 //   WaveRecord and the wave-in layer are called from the GUI thread and return results directly;
 //   what the mainloop thread produces (filled capture blocks, recorded bytes) is handed over
 //   under the lock.
+// - The connection keeps itself up. When the server goes away, every stream fails and the
+//   context is replaced on the mainloop thread by a new one, tried every
+//   Impl::kRetryPeriod (never starting a server) until one is ready. The context may therefore
+//   change between two locked sections and is never kept beyond one. Owners of streams that must
+//   outlive a lost connection register a ConnectionWatcher; it is told, on the mainloop thread
+//   and with the lock held, when a new connection is ready, and reopens its streams there
+//   without waiting. Streams of the old connection stay failed until their owners release them.
 // - Objects built on the connection (MediaRuntime, WaveRecord, wave-in devices) must be gone
 //   before the SoundServer is destroyed.
 //
-// Connecting never starts a sound server; with none reachable within kConnectTimeoutMs the
-// object stays usable and every operation fails fast.
+// Connecting never starts a sound server. The first attempt is waited for up to
+// kConnectTimeoutMs; with no server reachable the object stays usable, every operation fails
+// fast, and later attempts go on in the background.
 #include <memory>
 
 namespace hc {
@@ -28,7 +36,8 @@ public:
     static constexpr int kConnectTimeoutMs = 2000;
 
     // Connects at once; waits a bounded time for the server. Without a reachable server the object
-    // stays usable: connected() is false, nothing plays and no recording device is counted.
+    // stays usable: connected() is false, nothing plays and no recording device is counted, until
+    // a later attempt reaches one.
     SoundServer();
     ~SoundServer();
     SoundServer(const SoundServer&) = delete;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <pulse/pulseaudio.h>
+#include <vector>
 
 namespace hc {
 
@@ -25,6 +26,23 @@ inline void dropOperation(pa_operation* op) {
 
 struct SoundServer::Impl {
     static constexpr std::chrono::milliseconds kAnswerTimeout{2000};
+    // How soon a lost connection is tried again, and a record stream the server dropped while
+    // the connection stayed up is opened again.
+    static constexpr std::chrono::milliseconds kRetryPeriod{250};
+
+    // Owners of long-lived streams that must come back on a new connection. onReconnected runs
+    // on the mainloop thread with the lock held, each time a connection has become ready after
+    // an earlier one was lost; it must not wait.
+    class ConnectionWatcher {
+    public:
+        virtual void onReconnected() = 0;
+
+    protected:
+        ConnectionWatcher() = default;
+        ~ConnectionWatcher() = default;
+        ConnectionWatcher(const ConnectionWatcher&) = default;
+        ConnectionWatcher& operator=(const ConnectionWatcher&) = default;
+    };
 
     Impl();
     ~Impl();
@@ -45,7 +63,8 @@ struct SoundServer::Impl {
     // work the mainloop thread is certain to do by itself.
     void waitUntil(const std::function<bool()>& done);
 
-    // Lock held.
+    // Lock held. The context is replaced (on the mainloop thread) whenever the connection is
+    // made anew, so it is never kept beyond one locked section.
     bool ready() const;
     pa_context* context() const { return context_; }
     pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop_); }
@@ -54,8 +73,11 @@ struct SoundServer::Impl {
     // carrying the program's media role; null when the format cannot be expressed or there is no
     // connection.
     pa_stream* newStream(const char* name, const WavFormat& format);
-    // Lock held, not on the mainloop thread. Connects a record stream to the default source
-    // (never to a named device, so the server may move it when the default changes) and waits
+    // Lock held. Connects a new record stream to the default source (never to a named device,
+    // so the server moves it when the default changes) in fragments of about `fragmentBytes`;
+    // does not wait. False when the request cannot be made.
+    static bool connectRecord(pa_stream* stream, std::uint32_t fragmentBytes, bool corked);
+    // Lock held, not on the mainloop thread. A record stream through connectRecord, waited for
     // until it is ready. Returns null, with nothing left behind, when that fails.
     pa_stream* openRecordStream(const char* name, const WavFormat& format,
                                 std::uint32_t fragmentBytes, bool corked,
@@ -70,9 +92,28 @@ struct SoundServer::Impl {
 
     int countRecordingDevices();
 
+    // Lock held. A watcher is told about every new connection until it is removed.
+    void watch(ConnectionWatcher* watcher);
+    void unwatch(ConnectionWatcher* watcher);
+
+    // Lock held. Starts `event` (made with newTimer) to fire once `delay` from now.
+    void armTimer(pa_time_event* event, std::chrono::milliseconds delay);
+    // Lock held. A disarmed timer event on the mainloop; free it with api()->time_free.
+    pa_time_event* newTimer(pa_time_event_cb_t callback, void* userdata);
+
 private:
+    // Lock held. Drops the current context, if any, and starts connecting a new one.
+    void connect();
+    static void onContextState(pa_context* context, void* userdata);
+    static void onRetryTimer(pa_mainloop_api* api, pa_time_event* event, const timeval* when,
+                             void* userdata);
+
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
+    // Under the lock.
+    pa_time_event* retry_ = nullptr;
+    std::vector<ConnectionWatcher*> watchers_;
+    bool closing_ = false;
 };
 
 } // namespace hc

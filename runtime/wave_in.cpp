@@ -12,31 +12,45 @@
 
 namespace hc {
 
-class WaveInDevice {
+class WaveInDevice final : private SoundServer::Impl::ConnectionWatcher {
 public:
     WaveInDevice(SoundServer::Impl& server, const WavFormat& format, WaveInProc proc,
                  std::uintptr_t instance)
-        : server_(server), format_(format), proc_(proc), instance_(instance) {}
+        : server_(server), format_(format), proc_(proc), instance_(instance),
+          // About 32 ms per fragment: 1024 bytes at 16000 Hz mono 16-bit.
+          fragmentBytes_(std::max<std::uint32_t>(format.blockAlign, format.bytesPerSecond / 1000 *
+                                                                        32 / format.blockAlign *
+                                                                        format.blockAlign)) {}
+    ~WaveInDevice() = default;
+    WaveInDevice(const WaveInDevice&) = delete;
+    WaveInDevice& operator=(const WaveInDevice&) = delete;
 
     // Lock held, GUI thread.
     bool open() {
         pump_ = server_.api()->defer_new(server_.api(), onPump, this);
         server_.api()->defer_enable(pump_, 0);
-        // About 32 ms per fragment: 1024 bytes at 16000 Hz mono 16-bit.
-        const std::uint32_t fragment = std::max<std::uint32_t>(
-            format_.blockAlign,
-            format_.bytesPerSecond / 1000 * 32 / format_.blockAlign * format_.blockAlign);
+        retry_ = server_.newTimer(onRetry, this);
         stream_ =
-            server_.openRecordStream("live capture", format_, fragment, true, onReadable, this);
-        return stream_ != nullptr;
+            server_.openRecordStream(kStreamName, format_, fragmentBytes_, true, onReadable, this);
+        if (stream_ == nullptr) {
+            return false;
+        }
+        pa_stream_set_state_callback(stream_, onStreamState, this);
+        server_.watch(this);
+        return true;
     }
 
     // Lock held, GUI thread; the device is no longer reachable through the registry.
     void release() {
+        server_.unwatch(this);
         SoundServer::Impl::closeStream(stream_);
         if (pump_ != nullptr) {
             server_.api()->defer_free(pump_);
             pump_ = nullptr;
+        }
+        if (retry_ != nullptr) {
+            server_.api()->time_free(retry_);
+            retry_ = nullptr;
         }
     }
 
@@ -67,7 +81,11 @@ public:
         if (stopped_) {
             return MMSYSERR_ERROR;
         }
-        dropOperation(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        // A stream being replaced after a lost connection is opened uncorked from now on.
+        started_ = true;
+        if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+            dropOperation(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        }
         return MMSYSERR_NOERROR;
     }
 
@@ -77,6 +95,9 @@ public:
         if (!stopped_) {
             stopped_ = true;
             SoundServer::Impl::closeStream(stream_);
+            if (retry_ != nullptr) {
+                server_.api()->time_restart(retry_, nullptr);
+            }
         }
         if (!queue_.empty()) {
             server_.api()->defer_enable(pump_, 1);
@@ -97,6 +118,57 @@ public:
     SoundServer::Impl& server() { return server_; }
 
 private:
+    static constexpr const char* kStreamName = "live capture";
+
+    // Mainloop thread, lock held: a new connection is ready. The old stream died with the old
+    // connection; a fresh one on the default source takes over. The header queue and the
+    // samples held back stay as they are, so the routine goes on receiving blocks as before;
+    // what the microphone heard while no server was there is simply absent.
+    void onReconnected() override {
+        if (!stopped_) {
+            reopen();
+        }
+    }
+
+    // Lock held, mainloop thread. Does not wait: the stream's state callback reports the outcome.
+    void reopen() {
+        SoundServer::Impl::closeStream(stream_);
+        stream_ = server_.newStream(kStreamName, format_);
+        if (stream_ == nullptr) {
+            server_.armTimer(retry_, SoundServer::Impl::kRetryPeriod);
+            return;
+        }
+        pa_stream_set_state_callback(stream_, onStreamState, this);
+        pa_stream_set_read_callback(stream_, onReadable, this);
+        if (!SoundServer::Impl::connectRecord(stream_, fragmentBytes_, !started_)) {
+            SoundServer::Impl::closeStream(stream_);
+            server_.armTimer(retry_, SoundServer::Impl::kRetryPeriod);
+        }
+    }
+
+    static void onStreamState(pa_stream* stream, void* userdata) {
+        auto* self = static_cast<WaveInDevice*>(userdata);
+        self->server_.signal();
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) || self->stopped_) {
+            return;
+        }
+        // With the connection gone, the next one brings the stream back (onReconnected). With the
+        // connection still up, the server dropped the stream (its source went away and nothing
+        // could take it over): try again shortly, on whatever the default source is then. The
+        // stream itself is released later, never inside its own callback.
+        if (self->server_.ready()) {
+            self->server_.armTimer(self->retry_, SoundServer::Impl::kRetryPeriod);
+        }
+    }
+
+    static void onRetry(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*when*/,
+                        void* userdata) {
+        auto* self = static_cast<WaveInDevice*>(userdata);
+        if (!self->stopped_ && self->server_.ready()) {
+            self->reopen();
+        }
+    }
+
     std::size_t pendingBytes() const { return fifo_.size() - fifoHead_; }
 
     void hold(const std::uint8_t* bytes, std::size_t size) {
@@ -184,13 +256,16 @@ private:
     const WavFormat format_;
     const WaveInProc proc_;
     const std::uintptr_t instance_;
+    const std::uint32_t fragmentBytes_;
     // Everything below is touched with the mainloop lock held.
     pa_stream* stream_ = nullptr;
     pa_defer_event* pump_ = nullptr;
+    pa_time_event* retry_ = nullptr;
     std::deque<WAVEHDR*> queue_;
     std::vector<std::uint8_t> fifo_;
     std::size_t fifoHead_ = 0;
     bool stopped_ = false;
+    bool started_ = false;
     bool delivering_ = false;
 };
 

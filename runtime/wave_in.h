@@ -15,6 +15,10 @@
 // MMSYSERR_INVALHANDLE without being touched. waveInReset is final: the device delivers nothing
 // more and takes no more headers; close it and open a new one to capture again. waveInReset and
 // waveInClose must not be called from inside the notification routine (they would wait for it).
+// A capture outlives its connection: when the sound server goes away and a new connection is
+// made, the device opens a new record stream on it by itself, and likewise when the server
+// drops the stream while staying up. Headers queued meanwhile stay queued; blocks simply go on
+// arriving once samples flow again, without the samples of the gap.
 // Samples held back while no header is queued are bounded (kMaxPendingSeconds); past that the
 // oldest are dropped, since a routine that never queues a header cannot be waited for forever.
 #include <cstdint>

@@ -36,3 +36,12 @@ hc_sound_test(test_wave_in SOURCES test_wave_in.cpp LABELS "threads")
 # No server at all: the address leads nowhere, and nothing may hang or be started.
 hc_test(test_sound_no_server SOURCES test_sound_no_server.cpp LIBS hc_sound LABELS "threads"
         ENV "PULSE_SERVER=unix:${CMAKE_CURRENT_BINARY_DIR}/no-such-server/native")
+# The server killed and started again under running streams, and the default source changed:
+# the test drives the fixture's own scripts on the fixture's own directory.
+# One case runs the real main window in-process on the offscreen platform.
+hc_test(test_sound_faults SOURCES test_sound_faults.cpp LIBS hc_sound hc_test_sound
+        LABELS "threads;e2e" ENV "QT_QPA_PLATFORM=offscreen;${HC_PULSE_ENV}" FIXTURES pulse)
+set_tests_properties(test_sound_faults PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
+target_link_libraries(test_sound_faults PRIVATE hc_wav hc_app Qt6::Widgets)
+target_compile_definitions(test_sound_faults PRIVATE
+    HC_TEST_PULSE_DIR="${HC_PULSE_DIR}" HC_TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")

@@ -26,8 +26,8 @@ std::vector<std::string> parecMonitor() {
             "--client-name=hc test monitor"};
 }
 
-std::vector<std::string> pacatMic() {
-    return {"pacat",        "--playback",        std::string("--device=") + kMicSink,
+std::vector<std::string> pacatMic(const char* sink) {
+    return {"pacat",        "--playback",        std::string("--device=") + sink,
             "--raw",        "--format=s16le",    "--rate=" + std::to_string(kMicRateHz),
             "--channels=1", "--latency-msec=50", "--client-name=hc test feed"};
 }
@@ -193,8 +193,8 @@ std::vector<std::vector<std::int16_t>> recordSpeakers(std::chrono::milliseconds 
     return capture.channels();
 }
 
-MicFeed::MicFeed(std::vector<std::int16_t> samples, bool loop)
-    : child_(pacatMic(), ChildPipe::Direction::WriteStdin), samples_(std::move(samples)),
+MicFeed::MicFeed(std::vector<std::int16_t> samples, bool loop, const char* sink)
+    : child_(pacatMic(sink), ChildPipe::Direction::WriteStdin), samples_(std::move(samples)),
       loop_(loop) {
     // Writing to a child that has gone must fail with EPIPE, not end the test process.
     std::signal(SIGPIPE, SIG_IGN);

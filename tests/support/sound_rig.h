@@ -85,11 +85,11 @@ private:
 // Records the speakers' monitor for `duration`; per-channel samples.
 std::vector<std::vector<std::int16_t>> recordSpeakers(std::chrono::milliseconds duration);
 
-// Plays samples (16000 Hz mono s16) into the microphone's sink in the background, once or
-// looped, until finished or destroyed.
+// Plays samples (16000 Hz mono s16) into the microphone's sink (or another sink of that format)
+// in the background, once or looped, until finished or destroyed.
 class MicFeed {
 public:
-    MicFeed(std::vector<std::int16_t> samples, bool loop);
+    MicFeed(std::vector<std::int16_t> samples, bool loop, const char* sink = kMicSink);
     ~MicFeed();
     MicFeed(const MicFeed&) = delete;
     MicFeed& operator=(const MicFeed&) = delete;
