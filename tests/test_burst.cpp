@@ -107,33 +107,6 @@ private:
     std::thread thread_;
 };
 
-// Points PULSE_SERVER nowhere while it lives, so the sound connection finds no server; the private
-// server's address comes back afterwards.
-class NoServer {
-public:
-    NoServer() {
-        if (const char* old = std::getenv("PULSE_SERVER")) {
-            saved_ = old;
-        }
-        const std::string nowhere =
-            "unix:" +
-            (std::filesystem::path(::testing::TempDir()) / "no-such-server/native").string();
-        setenv("PULSE_SERVER", nowhere.c_str(), 1);
-    }
-    ~NoServer() {
-        if (saved_) {
-            setenv("PULSE_SERVER", saved_->c_str(), 1);
-        } else {
-            unsetenv("PULSE_SERVER");
-        }
-    }
-    NoServer(const NoServer&) = delete;
-    NoServer& operator=(const NoServer&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 // The program assembled as its entry does, with the exit routine, and a watcher that deals with
 // each message box as it appears: accepted, or, for the one numbered `closeAtBox`, the main window
 // is closed underneath it.
@@ -454,7 +427,7 @@ TEST_P(CloseDuringWait, EveryWaitingHandlerReturnsWithoutTouchingTheWindow) {
     if (row.unwritableFolder) {
         TempFolder::pointTmpdirAt((folder.path() / "gone").string());
     }
-    std::optional<NoServer> noServer;
+    std::optional<rig::NoServer> noServer;
     if (!row.server) {
         noServer.emplace();
     }

@@ -270,38 +270,12 @@ TEST_F(CaptureTest, StopWaitsForTheBlockBeingDrawnAndIsFinal) {
 
 namespace {
 
-// Sends the sound clients of this process to a server address that leads nowhere while it lives
-// (no server is started: the client configuration forbids autospawn).
-class NoServer {
-public:
-    NoServer() {
-        if (const char* old = std::getenv("PULSE_SERVER")) {
-            saved_ = old;
-        }
-        const auto nowhere =
-            std::filesystem::path(::testing::TempDir()) / "hc-no-such-server" / "native";
-        setenv("PULSE_SERVER", ("unix:" + nowhere.string()).c_str(), 1);
-    }
-    ~NoServer() {
-        if (saved_) {
-            setenv("PULSE_SERVER", saved_->c_str(), 1);
-        } else {
-            unsetenv("PULSE_SERVER");
-        }
-    }
-    NoServer(const NoServer&) = delete;
-    NoServer& operator=(const NoServer&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 class CaptureWithoutDeviceTest : public CaptureTest {
 protected:
     // Constructed before the fixture's runtimes, so the sound connection finds no server.
-    static void SetUpTestSuite() { noServer = std::make_unique<NoServer>(); }
+    static void SetUpTestSuite() { noServer = std::make_unique<hc::testing::NoServer>(); }
     static void TearDownTestSuite() { noServer.reset(); }
-    static inline std::unique_ptr<NoServer> noServer;
+    static inline std::unique_ptr<hc::testing::NoServer> noServer;
 };
 
 } // namespace

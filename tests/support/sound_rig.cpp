@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <numbers>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -258,6 +260,22 @@ void MicFeed::stop() {
         writer_.join();
     }
     child_.stop();
+}
+
+NoServer::NoServer() {
+    if (const char* old = std::getenv("PULSE_SERVER")) {
+        saved_ = old;
+    }
+    const auto nowhere = std::filesystem::temp_directory_path() / "hc-no-such-server" / "native";
+    ::setenv("PULSE_SERVER", ("unix:" + nowhere.string()).c_str(), 1);
+}
+
+NoServer::~NoServer() {
+    if (saved_) {
+        ::setenv("PULSE_SERVER", saved_->c_str(), 1);
+    } else {
+        ::unsetenv("PULSE_SERVER");
+    }
 }
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {

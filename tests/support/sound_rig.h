@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -106,6 +107,19 @@ private:
     std::mutex mutex_;
     bool stopping_ = false;
     std::thread writer_;
+};
+
+// Points PULSE_SERVER at an address where no server listens for as long as the object lives, so
+// that sound connections made meanwhile find none; the previous value comes back afterwards.
+class NoServer {
+public:
+    NoServer();
+    ~NoServer();
+    NoServer(const NoServer&) = delete;
+    NoServer& operator=(const NoServer&) = delete;
+
+private:
+    std::optional<std::string> saved_;
 };
 
 // Polls `done` every few milliseconds until it holds or `limit` has passed; returns done().
