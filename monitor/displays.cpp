@@ -2,10 +2,13 @@
 
 #include "monitor/spectrum.h"
 #include "monitor/trace.h"
+#include "runtime/gdi.h"
 
 namespace hc {
 
 void drawBlock(AppState& state, std::span<const std::uint8_t> block) {
+    // Both displays of one block reach the screen in one repaint rather than one each.
+    const gdi::RepaintBatch batch;
     drawTrace(state, block);
     drawSpectrum(state, block);
 }

@@ -8,11 +8,11 @@ namespace hc {
 
 namespace {
 
-QImage toQImage(const Image& image) {
-    // Image pixels are laid out as Format_RGB32; the copy detaches from the source buffer.
-    return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                  static_cast<qsizetype>(image.width) * 4, QImage::Format_RGB32)
-        .copy();
+// Image pixels are laid out as Format_RGB32. The view shares the image's pixels: it must not
+// outlive the image nor see it change.
+QImage viewOf(const Image& image) {
+    return {reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+            static_cast<qsizetype>(image.width) * 4, QImage::Format_RGB32};
 }
 
 } // namespace
@@ -50,7 +50,8 @@ void CanvasWidget::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     if (native_.canvas->copyFrame(frame_)) {
         painter.fillRect(rect(), background_);
-        painter.drawImage(0, 0, toQImage(frame_));
+        // frame_ is this widget's own copy and stays as it is while it is drawn.
+        painter.drawImage(0, 0, viewOf(frame_));
         return;
     }
     painter.fillRect(rect(), background_);
@@ -64,7 +65,8 @@ void CanvasWidget::paintEvent(QPaintEvent* /*event*/) {
             stored_.clear();
             return;
         }
-        decoded_ = QPixmap::fromImage(toQImage(*image));
+        // The pixmap gets pixels of its own: the decoded image goes away below.
+        decoded_ = QPixmap::fromImage(viewOf(*image).copy());
     }
     painter.drawTiledPixmap(rect(), *decoded_);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace hc::gdi {
 
@@ -12,14 +13,77 @@ FrontBuffer::FrontBuffer(int width, int height, Color background)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       frame_(width_, height_, background) {}
 
+namespace {
+
+// The open batch of this thread: its depth and the buffers whose repaint it holds back.
+struct BatchState {
+    int depth = 0;
+    std::vector<std::weak_ptr<FrontBuffer>> held;
+};
+
+thread_local BatchState batch;
+
+// Adds the buffer to the open batch, unless it is there already; false when no batch is open or
+// the buffer is not owned by a shared_ptr.
+bool holdBack(FrontBuffer& buffer) {
+    if (batch.depth == 0) {
+        return false;
+    }
+    std::weak_ptr<FrontBuffer> weak = buffer.weak_from_this();
+    if (weak.expired()) {
+        return false;
+    }
+    const bool known = std::any_of(batch.held.begin(), batch.held.end(), [&](const auto& held) {
+        return !held.owner_before(weak) && !weak.owner_before(held);
+    });
+    if (!known) {
+        batch.held.push_back(std::move(weak));
+    }
+    return true;
+}
+
+} // namespace
+
 void FrontBuffer::modify(const std::function<void(Image&)>& draw) {
     std::lock_guard lock(mutex_);
     draw(frame_);
     drawn_ = true;
     ++frames_;
+    if (!holdBack(*this)) {
+        requestRepaintLocked();
+    }
+}
+
+void FrontBuffer::requestRepaintLocked() {
     if (!repaintPending_ && repaintRequest_) {
         repaintPending_ = true;
         repaintRequest_();
+    }
+}
+
+void FrontBuffer::requestRepaint() {
+    std::lock_guard lock(mutex_);
+    requestRepaintLocked();
+}
+
+RepaintBatch::RepaintBatch() { ++batch.depth; }
+
+RepaintBatch::~RepaintBatch() {
+    if (--batch.depth > 0) {
+        return;
+    }
+    // Taken out first: a repaint request must not see (or grow) the list being walked.
+    std::vector<std::weak_ptr<FrontBuffer>> held;
+    held.swap(batch.held);
+    for (const auto& weak : held) {
+        if (const auto buffer = weak.lock()) {
+            buffer->requestRepaint();
+        }
+    }
+    held.clear();
+    // Keeps the list's storage for the next batch, so a steady stream of batches allocates once.
+    if (batch.held.empty()) {
+        batch.held.swap(held);
     }
 }
 

@@ -6,7 +6,9 @@
 // Threads: a memory device context and its bitmap belong to whichever thread draws with them
 // (one at a time, no lock). A window device context draws into the canvas's FrontBuffer, which
 // may be written from any thread: every write takes the buffer's mutex and posts at most one
-// repaint request to the GUI thread, which shows the frame.
+// repaint request to the GUI thread, which shows the frame. A RepaintBatch open on the drawing
+// thread holds those requests back until it closes, so that frames drawn together are shown in
+// one repaint.
 //
 // Failed creation yields a null pointer and every operation given a null context, bitmap, pen or
 // brush does nothing, so a caller that does not check results stays safe.
@@ -46,7 +48,7 @@ struct Brush {
 };
 
 // The picture a canvas shows: the last frame drawn into it through a window device context.
-class FrontBuffer {
+class FrontBuffer : public std::enable_shared_from_this<FrontBuffer> {
 public:
     FrontBuffer(int width, int height, Color background);
     FrontBuffer(const FrontBuffer&) = delete;
@@ -56,7 +58,8 @@ public:
     int height() const { return height_; }
 
     // Runs `draw` on the frame under the buffer's mutex, then posts one repaint request if none is
-    // pending. Any thread.
+    // pending; inside a RepaintBatch (of a buffer owned by a shared_ptr) the request waits for
+    // the batch to close. Any thread.
     void modify(const std::function<void(Image&)>& draw);
 
     // How a repaint is requested: the function must only post (never paint inline); it is called
@@ -72,6 +75,12 @@ public:
     std::uint64_t frameCount() const;
 
 private:
+    friend class RepaintBatch;
+    // Posts the repaint request unless one is pending. Mutex held.
+    void requestRepaintLocked();
+    // Posts the repaint request held back by a batch. Any thread.
+    void requestRepaint();
+
     const int width_;
     const int height_;
     mutable std::mutex mutex_;
@@ -80,6 +89,17 @@ private:
     bool repaintPending_ = false;
     std::uint64_t frames_ = 0;
     std::function<void()> repaintRequest_;
+};
+
+// Holds back the repaint requests of front buffers modified on this thread while it is open and
+// posts them, one per buffer, when it closes; batches opened inside another join it. A buffer
+// released meanwhile is skipped. Lives on the stack of the drawing thread.
+class RepaintBatch {
+public:
+    RepaintBatch();
+    ~RepaintBatch();
+    RepaintBatch(const RepaintBatch&) = delete;
+    RepaintBatch& operator=(const RepaintBatch&) = delete;
 };
 
 // A control's native window as the form runtime hands it out: canvases carry a front buffer.

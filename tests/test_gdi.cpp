@@ -258,3 +258,49 @@ TEST(FrontBuffer, HandOffFromAnotherThreadShowsOnlyWholeFrames) {
     EXPECT_EQ(canvas.canvas->frameCount(), 2000u);
     EXPECT_GE(requests.load(), 1);
 }
+
+TEST(FrontBuffer, BatchPostsOneRepaintPerCanvasWhenItCloses) {
+    Surface s(4, 4);
+    std::vector<std::string> posted;
+    auto first = std::make_shared<FrontBuffer>(4, 4, kBack);
+    auto second = std::make_shared<FrontBuffer>(4, 4, kBack);
+    auto released = std::make_shared<FrontBuffer>(4, 4, kBack);
+    first->setRepaintRequest([&] { posted.emplace_back("first"); });
+    second->setRepaintRequest([&] { posted.emplace_back("second"); });
+    released->setRepaintRequest([&] { posted.emplace_back("released"); });
+    NativeWindow windows[] = {{first}, {second}, {released}};
+    auto blit = [&](NativeWindow& window) {
+        auto dc = GetDC(&window);
+        BitBlt(dc.get(), 0, 0, 4, 4, s.dc.get(), 0, 0);
+    };
+    {
+        const RepaintBatch outer;
+        blit(windows[1]);
+        {
+            const RepaintBatch inner;
+            blit(windows[0]);
+            blit(windows[1]);
+            blit(windows[2]);
+        }
+        EXPECT_TRUE(posted.empty()) << "an inner batch joins the outer one";
+        windows[2].canvas.reset();
+        released.reset();
+        EXPECT_TRUE(posted.empty());
+    }
+    EXPECT_EQ(posted, (std::vector<std::string>{"second", "first"}))
+        << "one request per canvas, in the order first drawn; a released canvas is skipped";
+    EXPECT_EQ(first->frameCount(), 1u);
+    EXPECT_EQ(second->frameCount(), 2u);
+
+    Image frame;
+    ASSERT_TRUE(first->copyFrame(frame));
+    blit(windows[0]);
+    EXPECT_EQ(posted.size(), 3u) << "outside a batch the request goes out at once";
+
+    // A buffer without an owning shared_ptr cannot be held back and posts at once.
+    FrontBuffer unowned(4, 4, kBack);
+    unowned.setRepaintRequest([&] { posted.emplace_back("unowned"); });
+    const RepaintBatch batch;
+    unowned.modify([](Image&) {});
+    EXPECT_EQ(posted.back(), "unowned");
+}
