@@ -66,7 +66,9 @@ void FrontBuffer::requestRepaint() {
     requestRepaintLocked();
 }
 
-RepaintBatch::RepaintBatch() { ++batch.depth; }
+RepaintBatch::RepaintBatch() {
+    ++batch.depth;
+}
 
 RepaintBatch::~RepaintBatch() {
     if (--batch.depth > 0) {
