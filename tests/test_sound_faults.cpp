@@ -10,7 +10,9 @@
 #include "runtime/wav.h"
 #include "runtime/wave_in.h"
 #include "runtime/wave_record.h"
+#include "tests/support/pulse_fixture.h"
 #include "tests/support/sound_rig.h"
+#include "tests/support/wave_in_tap.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -36,8 +38,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace hc::testing;
 
-constexpr std::uint32_t kBlockBytes = 1024;
-constexpr WAVEFORMATEX kMonitorFormat{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
 constexpr double kToneAmplitude = 8000.0;
 constexpr double kHeard = kToneAmplitude / 4;
 constexpr double kAbsent = kToneAmplitude / 20;
@@ -45,160 +45,6 @@ constexpr double kAbsent = kToneAmplitude / 20;
 constexpr auto kResumeLimit = 3s;
 // The longest any call of the GUI thread may wait for the server.
 constexpr auto kCallLimit = 2s;
-
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
-}
-
-int runFixtureScript(const char* script) {
-    const std::string command = quoted(std::string(HC_TEST_FIXTURES_DIR) + "/" + script) + " " +
-                                quoted(HC_TEST_PULSE_DIR) + " >/dev/null";
-    return std::system(command.c_str());
-}
-
-// Runs a shell command against the private server; its standard output, or nothing on failure.
-std::optional<std::string> pactl(const std::string& arguments) {
-    const std::string command = "pactl " + arguments + " 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return std::nullopt;
-    }
-    std::string out;
-    std::array<char, 256> chunk{};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
-        out += chunk.data();
-    }
-    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
-}
-
-// Kills the fixture's daemon for as long as it lives (or until end()), then starts it again and
-// waits until it is warm: the fixture's own scripts, on the fixture's own directory.
-class ServerOutage {
-public:
-    ServerOutage() { EXPECT_EQ(runFixtureScript("pulse-stop"), 0); }
-    ~ServerOutage() {
-        if (!ended_) {
-            end();
-        }
-    }
-    ServerOutage(const ServerOutage&) = delete;
-    ServerOutage& operator=(const ServerOutage&) = delete;
-
-    // Brings the server back; notes when its socket appeared, which is when clients can reach it.
-    void end() {
-        ended_ = true;
-        const fs::path socket = fs::path(HC_TEST_PULSE_DIR) / "native";
-        std::atomic<bool> starting{true};
-        std::thread watcher([&] {
-            while (starting && !fs::exists(socket)) {
-                std::this_thread::sleep_for(2ms);
-            }
-            reachableAt_ = Clock::now();
-        });
-        const int rc = runFixtureScript("pulse-start");
-        starting = false;
-        watcher.join();
-        ASSERT_EQ(rc, 0) << "the fixture's server did not come back";
-        warmAt_ = Clock::now();
-    }
-
-    Clock::time_point reachableAt() const { return reachableAt_; }
-    Clock::time_point warmAt() const { return warmAt_; }
-
-private:
-    bool ended_ = false;
-    Clock::time_point reachableAt_{};
-    Clock::time_point warmAt_{};
-};
-
-// The live monitor's way of capturing: one header, two buffers, the header queued again from
-// inside the notification routine with the other buffer. Notes every block and when it came.
-struct MonitorTap {
-    HWAVEIN device = nullptr;
-    WAVEHDR header{};
-    std::array<std::array<std::uint8_t, kBlockBytes>, 2> buffers{};
-    int filling = 0; // mainloop thread only
-    std::atomic<bool> stopping{false};
-
-    std::mutex mutex;
-    std::vector<std::int16_t> samples;
-    std::vector<Clock::time_point> arrivals;
-    bool oddBlock = false; // a header not ours, not marked done, or not full while capturing
-
-    static void onNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t instance,
-                         std::uintptr_t param1, std::uintptr_t /*param2*/) {
-        if (message != WIM_DATA) {
-            return;
-        }
-        auto* self = reinterpret_cast<MonitorTap*>(instance);
-        auto* filled = reinterpret_cast<WAVEHDR*>(param1);
-        const std::uint32_t bytes = filled->dwBytesRecorded;
-        const bool odd = filled != &self->header || (filled->dwFlags & WHDR_DONE) == 0 ||
-                         (!self->stopping && bytes != kBlockBytes);
-        const auto block = pcmSamples(std::span<const std::uint8_t>(filled->lpData, bytes), 16);
-        if (!self->stopping) {
-            self->filling = 1 - self->filling;
-            filled->lpData = self->buffers[static_cast<std::size_t>(self->filling)].data();
-            waveInAddBuffer(device, filled, sizeof(WAVEHDR));
-        }
-        std::lock_guard guard(self->mutex);
-        self->oddBlock = self->oddBlock || odd;
-        self->samples.insert(self->samples.end(), block.begin(), block.end());
-        self->arrivals.push_back(Clock::now());
-    }
-
-    MMRESULT open(SoundServer& server) {
-        const MMRESULT rc = waveInOpen(server, &device, WAVE_MAPPER, &kMonitorFormat, onNotice,
-                                       reinterpret_cast<std::uintptr_t>(this), CALLBACK_FUNCTION);
-        if (rc != MMSYSERR_NOERROR) {
-            return rc;
-        }
-        header.lpData = buffers[0].data();
-        header.dwBufferLength = kBlockBytes;
-        EXPECT_EQ(waveInPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-        EXPECT_EQ(waveInAddBuffer(device, &header, sizeof header), MMSYSERR_NOERROR);
-        EXPECT_EQ(waveInStart(device), MMSYSERR_NOERROR);
-        return rc;
-    }
-
-    std::size_t blocks() {
-        std::lock_guard guard(mutex);
-        return arrivals.size();
-    }
-
-    // Arrival of block `index` (counted from the start), if it has come.
-    std::optional<Clock::time_point> arrivalOf(std::size_t index) {
-        std::lock_guard guard(mutex);
-        return index < arrivals.size() ? std::optional(arrivals[index]) : std::nullopt;
-    }
-
-    // Amplitude of `hz` in the most recent 100 ms.
-    double recentTone(double hz) {
-        std::lock_guard guard(mutex);
-        constexpr std::size_t kWindow = kMicRateHz / 10;
-        if (samples.size() < kWindow) {
-            return 0.0;
-        }
-        return toneAmplitude(std::span(samples).last(kWindow), hz, kMicRateHz);
-    }
-
-    void stop() {
-        stopping = true;
-        EXPECT_EQ(waveInReset(device), MMSYSERR_NOERROR);
-        EXPECT_EQ(waveInUnprepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-        EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
-        device = nullptr;
-    }
-
-    ~MonitorTap() {
-        if (device != nullptr) {
-            stopping = true;
-            waveInReset(device);
-            waveInUnprepareHeader(device, &header, sizeof header);
-            waveInClose(device);
-        }
-    }
-};
 
 std::vector<std::uint8_t> stereoToneClip(double hz, std::chrono::milliseconds length) {
     const auto frames = static_cast<std::size_t>(kSpeakersRateHz * length.count() / 1000);
@@ -253,7 +99,7 @@ TEST_F(SoundFaults, EverythingUnderWaySurvivesTheServerDyingAndComesBack) {
     ASSERT_TRUE(server.connected());
     MediaRuntime media(server);
     WaveRecord recorder(server);
-    MonitorTap tap;
+    WaveInTap tap;
     ASSERT_EQ(tap.open(server), MMSYSERR_NOERROR);
     const auto clip = stereoToneClip(660, 10s);
     const auto micTone = sine(440, kToneAmplitude, kMicRateHz, kMicRateHz);
@@ -361,7 +207,8 @@ TEST_F(SoundFaults, EverythingUnderWaySurvivesTheServerDyingAndComesBack) {
     }
 
     std::lock_guard guard(tap.mutex);
-    EXPECT_FALSE(tap.oddBlock);
+    EXPECT_FALSE(tap.sawForeignHeader);
+    EXPECT_FALSE(tap.sawPartialBlock);
 }
 
 // Closing while the server is gone, as a window closed during the outage does: the capture
@@ -370,7 +217,7 @@ TEST_F(SoundFaults, ClosingWhileTheServerIsGoneReturnsAtOnce) {
     std::optional<SoundServer> server;
     server.emplace();
     ASSERT_TRUE(server->connected());
-    MonitorTap tap;
+    WaveInTap tap;
     ASSERT_EQ(tap.open(*server), MMSYSERR_NOERROR);
     ASSERT_TRUE(eventually([&] { return tap.blocks() >= 3; }, 5s));
 
@@ -391,44 +238,18 @@ TEST_F(SoundFaults, ClosingWhileTheServerIsGoneReturnsAtOnce) {
 // A second microphone (a headset plugged in) becomes the server's default source while the
 // monitor runs: the monitor hears the new one, and the old one again once it is the default.
 TEST_F(SoundFaults, MonitorFollowsTheDefaultSource) {
-    constexpr const char* kHeadsetSink = "headset";
-    constexpr const char* kHeadsetSource = "headsetmic";
-    struct Headset {
-        std::vector<std::string> modules;
-        Headset() {
-            for (const std::string& args :
-                 {std::string("module-null-sink sink_name=") + kHeadsetSink +
-                      " format=s16le rate=16000 channels=1 channel_map=mono",
-                  std::string("module-remap-source source_name=") + kHeadsetSource +
-                      " master=" + kHeadsetSink +
-                      ".monitor format=s16le rate=16000 channels=1 channel_map=mono "
-                      "master_channel_map=mono"}) {
-                const auto index = pactl("load-module " + args);
-                EXPECT_TRUE(index.has_value()) << args;
-                if (index) {
-                    modules.push_back(*index);
-                }
-            }
-        }
-        ~Headset() {
-            pactl("set-default-source mic");
-            for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
-                pactl("unload-module " + *it);
-            }
-        }
-        Headset(const Headset&) = delete;
-        Headset& operator=(const Headset&) = delete;
-    } headset;
-    ASSERT_EQ(headset.modules.size(), 2u);
+    const SecondMicrophone headset;
+    ASSERT_TRUE(headset.loaded());
 
     SoundServer server;
     ASSERT_TRUE(server.connected());
-    MonitorTap tap;
+    WaveInTap tap;
     ASSERT_EQ(tap.open(server), MMSYSERR_NOERROR);
     constexpr double kMicHz = 440;
     constexpr double kHeadsetHz = 1000;
     MicFeed mic(sine(kMicHz, kToneAmplitude, kMicRateHz, kMicRateHz), true);
-    MicFeed head(sine(kHeadsetHz, kToneAmplitude, kMicRateHz, kMicRateHz), true, kHeadsetSink);
+    MicFeed head(sine(kHeadsetHz, kToneAmplitude, kMicRateHz, kMicRateHz), true,
+                 SecondMicrophone::kSink);
 
     struct Step {
         const char* source;
@@ -437,7 +258,7 @@ TEST_F(SoundFaults, MonitorFollowsTheDefaultSource) {
     };
     const std::array<Step, 3> steps{{
         {"mic", kMicHz, kHeadsetHz},
-        {kHeadsetSource, kHeadsetHz, kMicHz},
+        {SecondMicrophone::kSource, kHeadsetHz, kMicHz},
         {"mic", kMicHz, kHeadsetHz},
     }};
     for (const auto& step : steps) {
@@ -454,7 +275,8 @@ TEST_F(SoundFaults, MonitorFollowsTheDefaultSource) {
     }
     tap.stop();
     std::lock_guard guard(tap.mutex);
-    EXPECT_FALSE(tap.oddBlock);
+    EXPECT_FALSE(tap.sawForeignHeader);
+    EXPECT_FALSE(tap.sawPartialBlock);
 }
 
 // Block times that the live monitor notes (HC_BLOCK_TIMES): one steady-clock time in

@@ -3,6 +3,7 @@
 #include "runtime/sound_server.h"
 #include "runtime/wave_in.h"
 #include "tests/support/sound_rig.h"
+#include "tests/support/wave_in_tap.h"
 
 #include <array>
 #include <atomic>
@@ -16,95 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace hc::testing;
 
-constexpr std::uint32_t kBlockBytes = 1024;
-constexpr WAVEFORMATEX kMonitorFormat{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
-
-// The live monitor's way of capturing: one header, two buffers, the header queued again from
-// inside the notification routine with the other buffer.
-struct Capture {
-    HWAVEIN device = nullptr;
-    WAVEHDR header{};
-    std::array<std::array<std::uint8_t, kBlockBytes>, 2> buffers{};
-    int filling = 0;                   // mainloop thread only
-    std::atomic<bool> stopping{false}; // set by the test before the reset
-    std::atomic<int> sleepMs{0};
-
-    std::mutex mutex; // guards what the test reads while capture runs
-    std::vector<std::int16_t> samples;
-    std::vector<std::uint32_t> blockSizes;
-    int notices = 0;
-    int requeueFailures = 0;
-    bool sawForeignHeader = false;
-
-    static void onNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t instance,
-                         std::uintptr_t param1, std::uintptr_t /*param2*/) {
-        if (message != WIM_DATA) {
-            return;
-        }
-        auto* self = reinterpret_cast<Capture*>(instance);
-        auto* header = reinterpret_cast<WAVEHDR*>(param1);
-        // What the header says on arrival; queuing it again resets it.
-        const std::uint32_t bytesRecorded = header->dwBytesRecorded;
-        const bool done = (header->dwFlags & WHDR_DONE) != 0;
-        std::vector<std::int16_t> block =
-            pcmSamples(std::span<const std::uint8_t>(header->lpData, bytesRecorded), 16);
-        MMRESULT requeue = MMSYSERR_NOERROR;
-        if (!self->stopping) {
-            self->filling = 1 - self->filling;
-            header->lpData = self->buffers[static_cast<std::size_t>(self->filling)].data();
-            requeue = waveInAddBuffer(device, header, sizeof(WAVEHDR));
-        } else {
-            // A stopped device refuses the header; that is what keeps a stop final.
-            requeue = waveInAddBuffer(device, header, sizeof(WAVEHDR));
-        }
-        {
-            std::lock_guard guard(self->mutex);
-            self->sawForeignHeader = self->sawForeignHeader || header != &self->header || !done;
-            self->samples.insert(self->samples.end(), block.begin(), block.end());
-            self->blockSizes.push_back(bytesRecorded);
-            ++self->notices;
-            self->requeueFailures += requeue != MMSYSERR_NOERROR ? 1 : 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(self->sleepMs.load()));
-    }
-
-    MMRESULT open(SoundServer& server) {
-        const MMRESULT rc = waveInOpen(server, &device, WAVE_MAPPER, &kMonitorFormat, onNotice,
-                                       reinterpret_cast<std::uintptr_t>(this), CALLBACK_FUNCTION);
-        if (rc != MMSYSERR_NOERROR) {
-            return rc;
-        }
-        header.lpData = buffers[0].data();
-        header.dwBufferLength = kBlockBytes;
-        EXPECT_EQ(waveInPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-        EXPECT_EQ(waveInAddBuffer(device, &header, sizeof header), MMSYSERR_NOERROR);
-        EXPECT_EQ(waveInStart(device), MMSYSERR_NOERROR);
-        return rc;
-    }
-
-    int noticeCount() {
-        std::lock_guard guard(mutex);
-        return notices;
-    }
-
-    void stop() {
-        stopping = true;
-        EXPECT_EQ(waveInReset(device), MMSYSERR_NOERROR);
-        EXPECT_EQ(waveInUnprepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-        EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
-        device = nullptr;
-    }
-
-    // A test that failed half-way still closes the device before the buffers go.
-    ~Capture() {
-        if (device != nullptr) {
-            stopping = true;
-            waveInReset(device);
-            waveInUnprepareHeader(device, &header, sizeof header);
-            waveInClose(device);
-        }
-    }
-};
+constexpr std::uint32_t kBlockBytes = kTapBlockBytes;
+constexpr WAVEFORMATEX kMonitorFormat = kTapFormat;
 
 // Values 1 ... 32767 again and again: each sample tells where it belongs.
 std::vector<std::int16_t> counterSignal(std::size_t count) {
@@ -149,7 +63,7 @@ TEST_F(WaveInTest, CountsOnlyRealRecordingDevices) {
 // sample must still arrive, in order, in whole blocks.
 TEST_F(WaveInTest, SlowRoutineLosesNoSamples) {
     const auto signal = counterSignal(static_cast<std::size_t>(kMicRateHz) * 3);
-    Capture capture;
+    WaveInTap capture;
     capture.sleepMs = 45;
     ASSERT_EQ(capture.open(server_), MMSYSERR_NOERROR);
     {
@@ -179,14 +93,14 @@ TEST_F(WaveInTest, SlowRoutineLosesNoSamples) {
 }
 
 TEST_F(WaveInTest, ResetHandsBackThePendingHeaderThenNothingMore) {
-    Capture capture;
+    WaveInTap capture;
     ASSERT_EQ(capture.open(server_), MMSYSERR_NOERROR);
-    ASSERT_TRUE(eventually([&] { return capture.noticeCount() >= 3; }, 10s));
+    ASSERT_TRUE(eventually([&] { return capture.blocks() >= 3; }, 10s));
 
     capture.stopping = true;
-    const int before = capture.noticeCount();
+    const std::size_t before = capture.blocks();
     ASSERT_EQ(waveInReset(capture.device), MMSYSERR_NOERROR);
-    const int afterReset = capture.noticeCount();
+    const std::size_t afterReset = capture.blocks();
     // The queued header came back, done and out of the queue, before the reset returned.
     EXPECT_EQ(afterReset, before + 1);
     EXPECT_EQ(capture.header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
@@ -199,7 +113,7 @@ TEST_F(WaveInTest, ResetHandsBackThePendingHeaderThenNothingMore) {
               MMSYSERR_NOERROR);
     EXPECT_NE(waveInStart(capture.device), MMSYSERR_NOERROR);
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(capture.noticeCount(), afterReset);
+    EXPECT_EQ(capture.blocks(), afterReset);
 
     EXPECT_EQ(waveInUnprepareHeader(capture.device, &capture.header, sizeof capture.header),
               MMSYSERR_NOERROR);
@@ -214,10 +128,10 @@ TEST_F(WaveInTest, ResetHandsBackThePendingHeaderThenNothingMore) {
 TEST_F(WaveInTest, OpenResetCloseManyTimes) {
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
-        Capture capture;
+        WaveInTap capture;
         ASSERT_EQ(capture.open(server_), MMSYSERR_NOERROR);
         if (round % 4 == 1) {
-            ASSERT_TRUE(eventually([&] { return capture.noticeCount() >= 1; }, 10s));
+            ASSERT_TRUE(eventually([&] { return capture.blocks() >= 1; }, 10s));
         }
         if (round % 4 == 3) {
             // Closing without a reset stops the device too.
@@ -233,7 +147,7 @@ TEST_F(WaveInTest, OpenResetCloseManyTimes) {
 
 TEST_F(WaveInTest, RefusesBadArguments) {
     HWAVEIN device = nullptr;
-    const auto proc = Capture::onNotice;
+    const auto proc = WaveInTap::onNotice;
     WAVEFORMATEX badRate = kMonitorFormat;
     badRate.nAvgBytesPerSec = 1234;
     WAVEFORMATEX float32 = kMonitorFormat;
@@ -273,7 +187,7 @@ TEST_F(WaveInTest, RefusesBadArguments) {
         EXPECT_EQ(device, nullptr);
     }
 
-    Capture capture;
+    WaveInTap capture;
     ASSERT_EQ(waveInOpen(server_, &capture.device, WAVE_MAPPER, &kMonitorFormat, proc,
                          reinterpret_cast<std::uintptr_t>(&capture), CALLBACK_FUNCTION),
               MMSYSERR_NOERROR);
