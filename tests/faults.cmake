@@ -6,3 +6,21 @@
 hc_test(test_burst SOURCES test_burst.cpp LIBS hc_test_recording
         LABELS "threads" ENV "QT_QPA_PLATFORM=offscreen;${HC_PULSE_ENV}" FIXTURES pulse)
 set_tests_properties(test_burst PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
+
+# What the window shows, read from screen pixels: the spectrum's bars and the channel canvas.
+add_library(hc_test_window_view STATIC support/window_view.cpp support/window_view.h)
+target_include_directories(hc_test_window_view PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(hc_test_window_view PUBLIC hc_test_screen hc_picture hc_assets)
+hc_warnings(hc_test_window_view)
+
+# The real program on the private screen while the fixture's server is killed and started again
+# under it, and while the default microphone changes. Every test leaves the server running and
+# warm, and it launches the program, whose channel test plays: it takes the speakers' lock.
+hc_test(test_server_faults_e2e SOURCES test_server_faults_e2e.cpp
+        LIBS hc_test_window_view hc_test_sound
+        LABELS "e2e" ENV "${HC_X_ENV};${HC_PULSE_ENV}" FIXTURES "xvfb;pulse")
+target_compile_definitions(test_server_faults_e2e PRIVATE
+    HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>"
+    HC_TEST_PULSE_DIR="${HC_PULSE_DIR}" HC_TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+add_dependencies(test_server_faults_e2e headset-check)
+set_tests_properties(test_server_faults_e2e PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
