@@ -24,3 +24,13 @@ target_compile_definitions(test_server_faults_e2e PRIVATE
     HC_TEST_PULSE_DIR="${HC_PULSE_DIR}" HC_TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
 add_dependencies(test_server_faults_e2e headset-check)
 set_tests_properties(test_server_faults_e2e PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
+
+# The real program on the private screen with a temporary folder where abc.wav cannot be written
+# (one row mounts a read-only file system, and skips itself where that is not permitted), and
+# bursts of clicks followed by closing during a wait.
+hc_test(test_input_faults_e2e SOURCES test_input_faults_e2e.cpp
+        LIBS hc_test_window_view hc_test_sound
+        LABELS "e2e" ENV "${HC_X_ENV};${HC_PULSE_ENV}" FIXTURES "xvfb;pulse")
+target_compile_definitions(test_input_faults_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
+add_dependencies(test_input_faults_e2e headset-check)
+set_tests_properties(test_input_faults_e2e PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
