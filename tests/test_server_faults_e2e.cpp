@@ -279,7 +279,7 @@ TEST_F(ServerFaultsOnScreen, MonitorFollowsTheDefaultMicrophone) {
     ASSERT_TRUE(window.shown()) << "no main window";
 
     struct Step {
-        const char* source;
+        const char* source = nullptr;
         std::initializer_list<int> heard;
         std::initializer_list<int> absent;
     };
