@@ -1,6 +1,7 @@
 #include "runtime/trans_label_widget.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace hc {
 
@@ -28,6 +29,42 @@ void TransLabelWidget::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     event->accept();
     onRelease_(at.x(), at.y(), keys);
+}
+
+void TransLabelWidget::paintEvent(QPaintEvent* /*event*/) {
+    const qreal ratio = devicePixelRatioF();
+    if (drawn_.isNull() || drawnText_ != text() || drawn_.devicePixelRatio() != ratio ||
+        drawn_.deviceIndependentSize().toSize() != size()) {
+        drawn_ = drawText(ratio);
+        drawnText_ = text();
+    }
+    QPainter(this).drawPixmap(0, 0, drawn_);
+}
+
+void TransLabelWidget::changeEvent(QEvent* event) {
+    drawn_ = QPixmap();
+    QLabel::changeEvent(event);
+}
+
+QPixmap TransLabelWidget::drawText(qreal ratio) const {
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    // A hidden twin with the same settings draws the text exactly as this label would.
+    QLabel twin(text());
+    twin.setFont(font());
+    twin.setPalette(palette());
+    twin.setAlignment(alignment());
+    twin.setTextFormat(textFormat());
+    twin.setWordWrap(wordWrap());
+    twin.setMargin(margin());
+    twin.setIndent(indent());
+    twin.setContentsMargins(contentsMargins());
+    twin.setEnabled(isEnabled());
+    twin.setAttribute(Qt::WA_TranslucentBackground);
+    twin.resize(size());
+    twin.render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+    return picture;
 }
 
 } // namespace hc

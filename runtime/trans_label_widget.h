@@ -1,7 +1,13 @@
 #pragma once
 // The transparent label: text without a background of its own, so what lies below shows
 // through; reports releases of the left mouse button.
+//
+// A label over a live display is repainted with it, 31 times a second. Its text is laid out and
+// drawn once into a transparent picture that each repaint only blends; the picture is drawn anew
+// when the text, size, scale, font, palette, style or enabled state changes.
 #include <QLabel>
+#include <QPixmap>
+#include <QString>
 #include <functional>
 
 namespace hc {
@@ -17,9 +23,15 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    QPixmap drawText(qreal ratio) const;
+
     ReleaseHandler onRelease_;
+    QPixmap drawn_;
+    QString drawnText_;
 };
 
 } // namespace hc

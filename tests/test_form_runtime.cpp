@@ -3,6 +3,7 @@
 // routine, the canvas picture and the error stop.
 #include "runtime/canvas_widget.h"
 #include "runtime/form_runtime.h"
+#include "runtime/trans_label_widget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,7 +15,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -437,6 +440,73 @@ TEST_F(FormRuntimeTest, CanvasTilesItsPictureAndFallsBackToItsBackground) {
     good.assign(good.size(), 0);
     shown = canvas->grab().toImage();
     EXPECT_EQ(pixelOf(shown, 5, 4), expected(5, 4)) << "the next good picture recovers";
+}
+
+// Pixels of two equally sized images that differ by more than the rounding of blending text in
+// one step or two (2 of 255 in some channel).
+int pixelsApart(const QImage& a, const QImage& b) {
+    EXPECT_EQ(a.size(), b.size());
+    int apart = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))});
+            apart += most > 2 ? 1 : 0;
+        }
+    }
+    return apart;
+}
+
+TEST_F(FormRuntimeTest, TransparentLabelShowsItsTextAsAPlainLabelWouldAfterEveryChange) {
+    // Each label sits on a coloured backdrop; the transparent label keeps a drawn copy of its
+    // text, which must follow every change.
+    QWidget ours;
+    QWidget plain;
+    for (QWidget* backdrop : {&ours, &plain}) {
+        backdrop->resize(200, 40);
+        backdrop->setAutoFillBackground(true);
+        QPalette palette = backdrop->palette();
+        palette.setColor(QPalette::Window, QColor(30, 120, 150));
+        backdrop->setPalette(palette);
+    }
+    auto* label = new TransLabelWidget("first text", &ours);
+    auto* reference = new QLabel("first text", &plain);
+    reference->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette black = reference->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    reference->setPalette(black);
+    reference->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    const std::vector<std::pair<std::string, std::function<void(QLabel*)>>> changes = {
+        {"as created",
+         [](QLabel*) {
+         }},
+        {"new text",
+         [](QLabel* l) {
+             l->setText("second, longer text");
+         }},
+        {"new size",
+         [](QLabel* l) {
+             l->resize(90, 30);
+         }},
+        {"disabled",
+         [](QLabel* l) {
+             l->setEnabled(false);
+         }},
+        {"bigger font",
+         [](QLabel* l) {
+             QFont font = l->font();
+             font.setPointSize(font.pointSize() + 4);
+             l->setFont(font);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        change(label);
+        change(reference);
+        EXPECT_EQ(pixelsApart(ours.grab().toImage(), plain.grab().toImage()), 0) << what;
+    }
 }
 
 TEST(RuntimeStop, ShowsTheErrorAndEndsWithMinusOne) {
