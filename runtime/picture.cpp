@@ -53,22 +53,27 @@ bool readJpeg(jpeg_decompress_struct* info, JpegError* error, std::span<const st
     }
     const int width = static_cast<int>(info->output_width);
     const int height = static_cast<int>(info->output_height);
-    *out = Image(width, height);
+    // The pixels are reserved, not filled: memory is touched only as rows arrive, so a short file
+    // that claims a huge picture costs no more than the rows it really holds.
+    out->width = width;
+    out->height = height;
+    out->pixels.clear();
+    out->pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     row->resize(static_cast<std::size_t>(width) * 3);
     while (info->output_scanline < info->output_height) {
-        const int y = static_cast<int>(info->output_scanline);
         JSAMPROW rows[1] = {row->data()};
         if (jpeg_read_scanlines(info, rows, 1) != 1) {
             return false;
         }
+        // Data that ends early is padded by libjpeg with a warning: count it as damage, and stop
+        // at the first such row rather than decoding padding.
+        if (info->err->num_warnings != 0) {
+            return false;
+        }
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = row->data() + static_cast<std::size_t>(x) * 3;
-            out->at(x, y) = rgb(p[0], p[1], p[2]);
+            out->pixels.push_back(rgb(p[0], p[1], p[2]));
         }
-    }
-    // Data that ends early has been padded by libjpeg with a warning: count it as damage.
-    if (info->err->num_warnings != 0) {
-        return false;
     }
     jpeg_finish_decompress(info);
     return true;

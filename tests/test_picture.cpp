@@ -89,3 +89,30 @@ TEST(PictureReaders, RefuseDamagedFiles) {
     }
     EXPECT_TRUE(decodePicture(good));
 }
+
+TEST(PictureReaders, RefuseJpegsWhoseDataEndsEarly) {
+    const std::vector<std::uint8_t> good(assets::idlePicture.begin(), assets::idlePicture.end());
+    ASSERT_TRUE(decodePicture(good));
+    // The baseline frame header: FF C0, length, precision, height, width.
+    std::size_t frame = 0;
+    while (frame + 9 < good.size() && !(good[frame] == 0xFF && good[frame + 1] == 0xC0)) {
+        ++frame;
+    }
+    ASSERT_LT(frame + 9, good.size());
+    auto claiming = [&](unsigned side, std::size_t keep) {
+        auto b = std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(keep));
+        for (std::size_t at : {frame + 5, frame + 7}) {
+            b[at] = static_cast<std::uint8_t>(side >> 8);
+            b[at + 1] = static_cast<std::uint8_t>(side & 0xFF);
+        }
+        return b;
+    };
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
+        {"cut in the middle of the scan", std::vector(good.begin(), good.begin() + 4000)},
+        {"claiming 8192 x 8192 in a few kilobytes", claiming(8192, 3000)},
+        {"claiming 8192 x 8192 with its whole data", claiming(8192, good.size())},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_FALSE(decodePicture(bytes)) << name;
+    }
+}
