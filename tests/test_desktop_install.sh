@@ -7,15 +7,9 @@
 # Usage: test_desktop_install.sh <build dir> <scratch dir> <desktop-expected-files>
 set -euo pipefail
 build=${1:?} dest=${2:?} expected_files=${3:?}
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-rm -rf "$dest"
-mkdir -p "$dest"
-dest=$(cd "$dest" && pwd)
+# shellcheck source=SCRIPTDIR/desktop_checks.sh
+. "$(dirname "${BASH_SOURCE[0]}")/desktop_checks.sh"
+dest=$(fresh_scratch "$dest")
 prefix=$dest/prefix
 cmake --install "$build" --prefix "$prefix" >"$dest/install.log" ||
     { cat "$dest/install.log" >&2; exit 1; }
@@ -70,5 +64,5 @@ if readelf -d "$program" | grep -E 'R(UN)?PATH'; then
     fail "the installed program keeps a library search path"
 fi
 
-[ $failures -eq 0 ] || exit 1
+finish_checks
 echo "installed under $prefix: $(cd "$prefix" && find . -type f | wc -l) files, all valid"

@@ -9,15 +9,9 @@
 #                                <source dir>
 set -euo pipefail
 build=${1:?} dest=${2:?} expected_files=${3:?} version=${4:?} source=${5:?}
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-rm -rf "$dest"
-mkdir -p "$dest"
-dest=$(cd "$dest" && pwd)
+# shellcheck source=SCRIPTDIR/desktop_checks.sh
+. "$(dirname "${BASH_SOURCE[0]}")/desktop_checks.sh"
+dest=$(fresh_scratch "$dest")
 build=$(cd "$build" && pwd)
 source=$(cd "$source" && pwd)
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$dest/out" >"$dest/cpack.log" 2>&1 ||
@@ -96,6 +90,6 @@ for tree in "$build" "$source"; do
     fi
 done
 
-[ $failures -eq 0 ] || exit 1
+finish_checks
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, Installed-Size $(field Installed-Size) KiB"
 echo "Depends: $depends"
