@@ -2,6 +2,7 @@
 // is when the bytes are decoded and the picture tiled. Runs on Qt's offscreen platform, so no
 // screen is needed. The canvas has the size of the channel test's picture canvas.
 #include "runtime/canvas_widget.h"
+#include "tests/fuzz/require.h"
 
 #include <QApplication>
 #include <QColor>
@@ -22,11 +23,7 @@ namespace {
 constexpr QSize kCanvasSize(258, 193);
 const QColor kBackground(1, 2, 3);
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using hc::fuzz::require;
 
 // libjpeg comes from the system without coverage instrumentation, so by itself the fuzzer could not
 // tell apart inputs that take different ways through it. The messages libjpeg emits while reading

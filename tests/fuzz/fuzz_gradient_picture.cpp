@@ -3,22 +3,14 @@
 // size within the readers' limit, fully opaque, and a refused one must leave no bitmap behind.
 #include "runtime/picture.h"
 #include "runtime/picture_object.h"
+#include "tests/fuzz/require.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using hc::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     hc::PictureObject picture;

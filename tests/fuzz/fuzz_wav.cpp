@@ -2,21 +2,13 @@
 // stream is made. Besides memory errors it checks what the player relies on: the samples lie inside
 // the input, hold whole frames of an accepted format, and survive being written and read again.
 #include "runtime/wav.h"
+#include "tests/fuzz/require.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using hc::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
