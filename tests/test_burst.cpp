@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "assets/assets.h"
 #include "runtime/canvas_widget.h"
+#include "tests/support/program_in_process.h"
 #include "tests/support/sound_rig.h"
 #include "tests/test_record_support.h"
 
@@ -38,10 +39,6 @@ namespace hc::test {
 namespace {
 
 namespace rig = hc::testing;
-
-int gArgc = 1;
-char gArg0[] = "test_burst";
-char* gArgv[] = {gArg0, nullptr};
 
 constexpr int kStepMs = 800;
 constexpr const char* kIdleRecordCaption = "录制一段声音并试听";
@@ -110,7 +107,7 @@ private:
 // The program assembled as its entry does, with the exit routine, and a watcher that deals with
 // each message box as it appears: accepted, or, for the one numbered `closeAtBox`, the main window
 // is closed underneath it.
-class Session {
+class Session : public ProgramInProcess {
 public:
     explicit Session(int closeAtBox = 0) : closeAtBox_(closeAtBox) {
         QObject::connect(&boxWatch_, &QTimer::timeout, [this] { onBoxWatch(); });
@@ -195,11 +192,6 @@ public:
         return -1;
     }
 
-    FormRuntime form{gArgc, gArgv};
-    SoundServer sound;
-    MediaRuntime media{sound};
-    WaveRecord recorder{sound};
-    Program program{form, sound, media, recorder, buildAppState()};
     int exitCalls = 0;
     std::vector<std::string> boxTexts;
 

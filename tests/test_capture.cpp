@@ -3,9 +3,7 @@
 // start-up without any recording device.
 #include "app/main_window.h"
 #include "monitor/capture.h"
-#include "runtime/media_runtime.h"
-#include "runtime/sound_server.h"
-#include "runtime/wave_record.h"
+#include "tests/support/program_in_process.h"
 #include "tests/support/sound_rig.h"
 
 #include <QApplication>
@@ -26,10 +24,6 @@ using namespace hc;
 using namespace std::chrono_literals;
 
 namespace {
-
-int argc = 1;
-char arg0[] = "test_capture";
-char* argv[] = {arg0, nullptr};
 
 bool allZero(std::span<const std::uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
@@ -136,13 +130,8 @@ struct SeenBox {
 
 // The runtimes and state as the program builds them, with the main window loaded; message boxes
 // are noted and closed as they appear.
-class CaptureTest : public ::testing::Test {
+class CaptureTest : public ::testing::Test, protected hc::test::ProgramInProcess {
 protected:
-    FormRuntime form{argc, argv};
-    SoundServer sound;
-    MediaRuntime media{sound};
-    WaveRecord recorder{sound};
-    Program program{form, sound, media, recorder, buildAppState()};
     std::vector<SeenBox> boxes;
     QTimer boxCloser;
 

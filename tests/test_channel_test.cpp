@@ -5,9 +5,9 @@
 #include "assets/assets.h"
 #include "headphone/channel_test.h"
 #include "runtime/canvas_widget.h"
-#include "runtime/media_runtime.h"
-#include "runtime/sound_server.h"
-#include "runtime/wave_record.h"
+#include "tests/support/canvas_picture.h"
+#include "tests/support/program_in_process.h"
+#include "tests/support/spectrum_at_rest.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,38 +20,13 @@
 #include <vector>
 
 using namespace hc;
+using hc::test::CanvasPicture;
+using hc::test::nameOf;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_channel_test";
-char* argv[] = {arg0, nullptr};
-
-enum class Shown { Left, Right, Both, Idle, Other };
-
-const char* nameOf(Shown shown) {
-    switch (shown) {
-    case Shown::Left:
-        return "left";
-    case Shown::Right:
-        return "right";
-    case Shown::Both:
-        return "both";
-    case Shown::Idle:
-        return "idle";
-    case Shown::Other:
-        break;
-    }
-    return "other";
-}
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected hc::test::ProgramInProcess {
 protected:
-    FormRuntime form{argc, argv};
-    SoundServer sound;
-    MediaRuntime media{sound};
-    WaveRecord recorder{sound};
-    Program program{form, sound, media, recorder, buildAppState()};
     int exitCalls = 0;
 
     void SetUp() override {
@@ -75,24 +50,24 @@ protected:
     }
     QWidget* window() { return widget("按钮1")->window(); }
 
-    Shown shown() {
+    CanvasPicture shown() {
         const auto stored = widget<CanvasWidget>("画板3")->storedPicture();
         const auto is = [&](std::span<const std::uint8_t> asset) {
             return std::equal(stored.begin(), stored.end(), asset.begin(), asset.end());
         };
         if (is(assets::leftPicture)) {
-            return Shown::Left;
+            return CanvasPicture::Left;
         }
         if (is(assets::rightPicture)) {
-            return Shown::Right;
+            return CanvasPicture::Right;
         }
         if (is(assets::bothPicture)) {
-            return Shown::Both;
+            return CanvasPicture::Both;
         }
         if (is(assets::idlePicture)) {
-            return Shown::Idle;
+            return CanvasPicture::Idle;
         }
-        return Shown::Other;
+        return CanvasPicture::Other;
     }
 
     std::string playButton() {
@@ -119,7 +94,7 @@ protected:
 TEST_F(MainWindowTest, StartUpShowsTheLeftStepWithEverythingBuilt) {
     EXPECT_TRUE(window()->isVisible());
     EXPECT_EQ(step(), 1);
-    EXPECT_EQ(shown(), Shown::Left) << nameOf(shown());
+    EXPECT_EQ(shown(), CanvasPicture::Left) << nameOf(shown());
     EXPECT_EQ(playButton(), "播放中/disabled");
     EXPECT_EQ(period("时钟1"), 800);
     EXPECT_EQ(period("时间时钟"), 0);
@@ -132,15 +107,7 @@ TEST_F(MainWindowTest, StartUpShowsTheLeftStepWithEverythingBuilt) {
     }
 
     const AppState& state = *program.state;
-    EXPECT_EQ(state.levelOffset, 135);
-    EXPECT_EQ(state.spectrumHeight, 64);
-    EXPECT_EQ(state.barFloor, 63);
-    EXPECT_EQ(state.peakFloor, 61);
-    for (const BarState& bar : *state.bars) {
-        EXPECT_EQ(bar.barTop, 63);
-        EXPECT_EQ(bar.peakRow, 61);
-        EXPECT_EQ(bar.fallCount, 0);
-    }
+    hc::test::expectSpectrumAtRest(state);
     const DrawSurfaces& surfaces = state.surfaces;
     ASSERT_TRUE(surfaces.traceBitmap && surfaces.spectrumBitmap && surfaces.traceDC &&
                 surfaces.spectrumDC && surfaces.gradientDC && surfaces.traceWindowDC &&
@@ -158,8 +125,9 @@ TEST_F(MainWindowTest, StartUpShowsTheLeftStepWithEverythingBuilt) {
 }
 
 TEST_F(MainWindowTest, TicksStepLeftRightBothPauseWithoutEnd) {
-    const Shown expected[] = {Shown::Right, Shown::Both, Shown::Idle, Shown::Left,
-                              Shown::Right, Shown::Both, Shown::Idle, Shown::Left};
+    const CanvasPicture expected[] = {
+        CanvasPicture::Right, CanvasPicture::Both, CanvasPicture::Idle, CanvasPicture::Left,
+        CanvasPicture::Right, CanvasPicture::Both, CanvasPicture::Idle, CanvasPicture::Left};
     const std::int32_t steps[] = {2, 3, 0, 1, 2, 3, 0, 1};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         channelTestTick(program);
@@ -174,7 +142,7 @@ TEST_F(MainWindowTest, StopAndStartButtons) {
         widget<QPushButton>("按钮2")->click();
         EXPECT_EQ(period("时钟1"), 0);
         EXPECT_EQ(step(), 0);
-        EXPECT_EQ(shown(), Shown::Idle);
+        EXPECT_EQ(shown(), CanvasPicture::Idle);
         EXPECT_EQ(playButton(), "播放/enabled");
     }
     form.delayWithEvents(1000);
@@ -185,22 +153,23 @@ TEST_F(MainWindowTest, StopAndStartButtons) {
     widget<QPushButton>("按钮2")->click();
     widget<QPushButton>("按钮1")->click();
     EXPECT_EQ(step(), 1) << "a start begins again at the left step";
-    EXPECT_EQ(shown(), Shown::Left);
+    EXPECT_EQ(shown(), CanvasPicture::Left);
     EXPECT_EQ(playButton(), "播放中/disabled");
     EXPECT_EQ(period("时钟1"), 800);
     form.delayWithEvents(400);
     EXPECT_EQ(step(), 1) << "the next step comes a whole period after the click";
     form.delayWithEvents(800);
     EXPECT_EQ(step(), 2);
-    EXPECT_EQ(shown(), Shown::Right);
+    EXPECT_EQ(shown(), CanvasPicture::Right);
 }
 
 TEST_F(MainWindowTest, LabelWhileStoppedShowsItsPictureForOneStep) {
     widget<QPushButton>("按钮2")->click();
-    const std::pair<const char*, Shown> labels[] = {
-        {"透明标签1", Shown::Left}, {"透明标签2", Shown::Right}, {"透明标签3", Shown::Both}};
+    const std::pair<const char*, CanvasPicture> labels[] = {{"透明标签1", CanvasPicture::Left},
+                                                            {"透明标签2", CanvasPicture::Right},
+                                                            {"透明标签3", CanvasPicture::Both}};
     for (const auto& [label, picture] : labels) {
-        Shown during = Shown::Other;
+        CanvasPicture during = CanvasPicture::Other;
         std::string buttonDuring;
         QTimer::singleShot(300, [&, this] {
             during = shown();
@@ -212,7 +181,7 @@ TEST_F(MainWindowTest, LabelWhileStoppedShowsItsPictureForOneStep) {
         EXPECT_GT(elapsed.elapsed(), 800) << label;
         EXPECT_EQ(during, picture) << label << ": " << nameOf(during);
         EXPECT_EQ(buttonDuring, "播放/enabled") << label;
-        EXPECT_EQ(shown(), Shown::Idle) << label;
+        EXPECT_EQ(shown(), CanvasPicture::Idle) << label;
         EXPECT_EQ(step(), 0) << label;
         EXPECT_EQ(period("时钟1"), 0) << label;
     }
@@ -235,7 +204,7 @@ TEST_F(MainWindowTest, SecondLabelDuringTheFirstWaitRunsNestedToItsEnd) {
     EXPECT_GT(elapsed.elapsed(), 200 + 800);
     EXPECT_LT(elapsed.elapsed(), 200 + 800 + 600);
     EXPECT_EQ(seen, (std::vector<std::string>{"left", "both", "idle"}));
-    EXPECT_EQ(shown(), Shown::Idle);
+    EXPECT_EQ(shown(), CanvasPicture::Idle);
 }
 
 TEST_F(MainWindowTest, LabelWhileRunningLeavesTheCyclesPaceAlone) {
@@ -250,11 +219,11 @@ TEST_F(MainWindowTest, LabelWhileRunningLeavesTheCyclesPaceAlone) {
     EXPECT_EQ(seen, (std::vector<std::string>{"right", "right"}))
         << "the label's picture, then the cycle's right step";
     EXPECT_EQ(step(), 2);
-    EXPECT_EQ(shown(), Shown::Idle) << "the label's wait ends with the idle picture";
+    EXPECT_EQ(shown(), CanvasPicture::Idle) << "the label's wait ends with the idle picture";
     EXPECT_EQ(playButton(), "播放中/disabled");
     form.delayWithEvents(600);
     EXPECT_EQ(step(), 3) << "the cycle goes on at its pace";
-    EXPECT_EQ(shown(), Shown::Both);
+    EXPECT_EQ(shown(), CanvasPicture::Both);
 }
 
 TEST_F(MainWindowTest, ClosingDuringALabelWaitTouchesNothingAfterwards) {

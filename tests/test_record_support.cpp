@@ -19,10 +19,6 @@ namespace hc::test {
 
 namespace {
 
-int gArgc = 1;
-char gArg0[] = "headset-check-test";
-char* gArgv[] = {gArg0, nullptr};
-
 constexpr std::string_view kElapsedPrefix = "已经录制时间(秒):";
 
 std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -67,8 +63,7 @@ void TempFolder::pointTmpdirAt(const std::string& folder) {
     setenv("TMPDIR", folder.c_str(), 1);
 }
 
-ProgramUnderTest::ProgramUnderTest()
-    : form(gArgc, gArgv), program{form, sound, media, recorder, buildAppState()} {
+ProgramUnderTest::ProgramUnderTest() {
     loadMainWindow(program);
 }
 

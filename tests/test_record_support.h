@@ -3,11 +3,7 @@
 // a temporary folder of the test's own, a reader of the saved file that checks its header byte by
 // byte, a tone detector, and samplers that watch the window and close message boxes while a
 // handler waits.
-#include "app/program.h"
-#include "runtime/form_runtime.h"
-#include "runtime/media_runtime.h"
-#include "runtime/sound_server.h"
-#include "runtime/wave_record.h"
+#include "tests/support/program_in_process.h"
 
 #include <QTimer>
 #include <cstdint>
@@ -51,7 +47,7 @@ private:
 // The runtimes and the state the way the program builds them, with the main window loaded. Message
 // boxes are closed as they appear (the start-up one included). The window is closed (its
 // destroyed event raised) before anything is torn down.
-class ProgramUnderTest {
+class ProgramUnderTest : public ProgramInProcess {
 public:
     ProgramUnderTest();
     ~ProgramUnderTest();
@@ -71,11 +67,6 @@ public:
     int timerPeriod(const char* timer) const;
     std::string statusText() const;
 
-    FormRuntime form;
-    SoundServer sound;
-    MediaRuntime media{sound};
-    WaveRecord recorder{sound};
-    Program program;
     BoxCloser boxes;
 };
 

@@ -7,6 +7,7 @@
 #include "monitor/spectrum.h"
 #include "monitor/surfaces.h"
 #include "runtime/picture.h"
+#include "tests/support/spectrum_at_rest.h"
 
 #include <array>
 #include <cmath>
@@ -246,15 +247,7 @@ TEST(Spectrum, SurfaceClearedWithTheTraceRectangleClipped) {
 TEST(Surfaces, BuiltAtRestAndReleasedButTheGradient) {
     Display display;
     const AppState& state = *display.state;
-    EXPECT_EQ(state.levelOffset, 135);
-    EXPECT_EQ(state.spectrumHeight, 64);
-    EXPECT_EQ(state.barFloor, 63);
-    EXPECT_EQ(state.peakFloor, 61);
-    for (const BarState& bar : *state.bars) {
-        EXPECT_EQ(bar.barTop, 63);
-        EXPECT_EQ(bar.peakRow, 61);
-        EXPECT_EQ(bar.fallCount, 0);
-    }
+    hc::test::expectSpectrumAtRest(state);
     const DrawSurfaces& s = state.surfaces;
     ASSERT_TRUE(s.traceDC && s.spectrumDC && s.gradientDC && s.traceWindowDC && s.spectrumWindowDC);
     EXPECT_EQ(s.traceDC->bitmap(), s.traceBitmap.get());

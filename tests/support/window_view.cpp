@@ -49,22 +49,6 @@ int barTop(const Image& spectrum, int band) {
     return top;
 }
 
-const char* nameOf(CanvasPicture picture) {
-    switch (picture) {
-    case CanvasPicture::Left:
-        return "left";
-    case CanvasPicture::Right:
-        return "right";
-    case CanvasPicture::Both:
-        return "both";
-    case CanvasPicture::Idle:
-        return "idle";
-    case CanvasPicture::Other:
-        break;
-    }
-    return "other";
-}
-
 CanvasView::CanvasView() {
     const ScreenRect canvas = clientRectOf("画板3");
     for (const char* button : {"按钮1", "按钮2"}) {

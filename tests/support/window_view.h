@@ -2,6 +2,7 @@
 // What the real program's window shows, read from screen pixels: the bars of the spectrum canvas
 // and which picture the channel canvas holds. Places come from the window definition.
 #include "runtime/image.h"
+#include "tests/support/canvas_picture.h"
 #include "tests/support/screen.h"
 
 #include <string_view>
@@ -25,9 +26,6 @@ inline constexpr int kLowBarTop = 40;
 
 // Which picture the channel canvas (画板3) shows. The canvas tiles its picture unscaled, so a
 // match is exact; the buttons lying on the canvas are left out of the comparison.
-enum class CanvasPicture { Left, Right, Both, Idle, Other };
-const char* nameOf(CanvasPicture picture);
-
 class CanvasView {
 public:
     CanvasView(); // decodes the pictures the program is built with

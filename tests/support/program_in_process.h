@@ -1,0 +1,33 @@
+#pragma once
+// The runtimes and the state put together the way the program's entry does, for tests that drive
+// the real main window in-process (on the offscreen platform). Nothing is loaded yet: a test
+// registers its exit routine or watchers first and then calls loadMainWindow(program). As a base
+// class it is built before, and torn down after, whatever a derived class or fixture adds.
+#include "app/program.h"
+#include "runtime/form_runtime.h"
+#include "runtime/media_runtime.h"
+#include "runtime/sound_server.h"
+#include "runtime/wave_record.h"
+
+namespace hc::test {
+
+class ProgramInProcess {
+public:
+    ProgramInProcess() = default;
+    ProgramInProcess(const ProgramInProcess&) = delete;
+    ProgramInProcess& operator=(const ProgramInProcess&) = delete;
+
+    FormRuntime form{argc_, argv_};
+    SoundServer sound;
+    MediaRuntime media{sound};
+    WaveRecord recorder{sound};
+    Program program{form, sound, media, recorder, buildAppState()};
+
+private:
+    // The application keeps a reference to these for as long as it lives.
+    static inline int argc_ = 1;
+    static inline char arg0_[] = "headset-check-test";
+    static inline char* argv_[] = {arg0_, nullptr};
+};
+
+} // namespace hc::test
