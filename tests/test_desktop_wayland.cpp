@@ -263,50 +263,6 @@ std::set<std::string> iconNamesOfProgramStreams() {
 
 // ---- Clips on the speakers -------------------------------------------------------------------
 
-struct Clip {
-    std::size_t firstFrame = 0;
-    std::size_t lastFrame = 0;
-    double rmsLeft = 0;
-    double rmsRight = 0;
-    int peakRight = 0;
-};
-
-// The first stretch of sound on the speakers: the voice clips have no quiet inside longer than a
-// millisecond and steps leave at least 80 ms between clips, so 30 ms of quiet ends one.
-std::optional<Clip> firstClip(const std::vector<std::vector<std::int16_t>>& speakers) {
-    constexpr int kLoud = 200;
-    constexpr std::size_t kGapFrames = kFrameRateHz * 30 / 1000;
-    const auto& left = speakers[0];
-    const auto& right = speakers[1];
-    const std::size_t frames = std::min(left.size(), right.size());
-    std::optional<Clip> clip;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const bool loud = std::abs(int(left[i])) > kLoud || std::abs(int(right[i])) > kLoud;
-        if (loud) {
-            if (!clip) {
-                clip = Clip{i, i};
-            }
-            clip->lastFrame = i;
-        } else if (clip && i - clip->lastFrame > kGapFrames) {
-            break;
-        }
-    }
-    if (!clip) {
-        return clip;
-    }
-    double sumLeft = 0;
-    double sumRight = 0;
-    for (std::size_t i = clip->firstFrame; i <= clip->lastFrame; ++i) {
-        sumLeft += double(left[i]) * left[i];
-        sumRight += double(right[i]) * right[i];
-        clip->peakRight = std::max(clip->peakRight, std::abs(int(right[i])));
-    }
-    const double count = double(clip->lastFrame - clip->firstFrame + 1);
-    clip->rmsLeft = std::sqrt(sumLeft / count);
-    clip->rmsRight = std::sqrt(sumRight / count);
-    return clip;
-}
-
 double framesToMs(double frames) {
     return frames * 1000.0 / kFrameRateHz;
 }
@@ -419,16 +375,17 @@ TEST_F(WaylandSmoke, ShowsItsWindowUnderTheDesktopName) {
 }
 
 TEST_F(WaylandSmoke, PlaysTheLeftClipFirst) {
-    const auto clip = firstClip(run_->speakers);
-    ASSERT_TRUE(clip) << "nothing heard on the speakers in " << run_->speakers[0].size()
-                      << " frames\n"
-                      << context();
+    const auto clips = hc::testing::clipsOn(run_->speakers);
+    ASSERT_FALSE(clips.empty()) << "nothing heard on the speakers in " << run_->speakers[0].size()
+                                << " frames\n"
+                                << context();
+    const hc::testing::SpeakerClip& clip = clips.front();
     constexpr double kVoiceRms = 1000;
     constexpr int kSilentPeak = 64;
-    EXPECT_GT(clip->rmsLeft, kVoiceRms);
-    EXPECT_LE(clip->peakRight, kSilentPeak) << "right rms " << clip->rmsRight;
+    EXPECT_GT(clip.rmsLeft, kVoiceRms);
+    EXPECT_LE(clip.peakRight, kSilentPeak) << "right rms " << clip.rmsRight;
     // The whole clip, not a cut-off start: its length on the speakers is the asset's.
-    const double heardMs = framesToMs(double(clip->lastFrame - clip->firstFrame + 1));
+    const double heardMs = framesToMs(double(clip.lastFrame - clip.firstFrame + 1));
     const double assetMs = framesToMs(double(hc::assets::leftSound.size() - 44) / 4);
     EXPECT_NEAR(heardMs, assetMs, 60.0);
 }

@@ -6,7 +6,7 @@
 #include "app/window_definition.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"
-#include "tests/support/window_layout.h"
+#include "tests/support/window_view.h"
 
 #include <algorithm>
 #include <array>
@@ -51,14 +51,6 @@ constexpr int kLoud = 200;
 constexpr double kStopSlackSeconds = 0.3;
 // A running channel cycle sounds at least once in two of its 800 ms steps.
 constexpr double kTwoStepsSeconds = 1.6;
-
-// ---- Places on the window, from the definition the program is built from ----------------------
-
-// Centre of a control in window client coordinates.
-std::pair<int, int> centreOf(std::string_view name) {
-    const hc::test::ScreenRect rect = hc::test::clientRectOf(name);
-    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
-}
 
 // ---- The program's temporary folder ------------------------------------------------------------
 

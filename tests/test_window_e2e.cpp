@@ -4,10 +4,10 @@
 // left step, then closing the window), and each test checks one behaviour of that run.
 #include "app/window_definition.h"
 #include "assets/assets.h"
-#include "runtime/picture.h"
+#include "runtime/image.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"
-#include "tests/support/window_layout.h"
+#include "tests/support/window_view.h"
 
 #include <algorithm>
 #include <array>
@@ -39,154 +39,14 @@ constexpr auto kStep = 800ms;
 constexpr auto kSlack = 150ms;
 constexpr int kFrameRateHz = hc::testing::kSpeakersRateHz;
 
-enum class Kind { Left, Right, Both, Idle, Other };
-
-const char* nameOf(Kind kind) {
-    switch (kind) {
-    case Kind::Left:
-        return "left";
-    case Kind::Right:
-        return "right";
-    case Kind::Both:
-        return "both";
-    case Kind::Idle:
-        return "idle";
-    case Kind::Other:
-        break;
-    }
-    return "other";
-}
-
-// ---- The window's layout, taken from the definition the program is built from ----------------
-
-ScreenRect relativeTo(ScreenRect rect, const ScreenRect& origin) {
-    rect.x -= origin.x;
-    rect.y -= origin.y;
-    return rect;
-}
-
-bool inside(const ScreenRect& rect, int x, int y) {
-    return x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height;
-}
-
-// ---- What the picture canvas should show -------------------------------------------------------
-
-// The canvas tiles its picture from its top-left corner, unscaled; the decoded JPEG goes to the
-// screen unchanged, so a match is exact. The buttons that lie on the canvas are left out.
-class CanvasMatcher {
-public:
-    CanvasMatcher() {
-        const ScreenRect canvas = hc::test::clientRectOf("画板3");
-        width_ = canvas.width;
-        height_ = canvas.height;
-        covered_ = {relativeTo(hc::test::clientRectOf("按钮2"), canvas),
-                    relativeTo(hc::test::clientRectOf("按钮1"), canvas)};
-        const std::pair<Kind, std::span<const std::uint8_t>> pictures[] = {
-            {Kind::Left, hc::assets::leftPicture},
-            {Kind::Right, hc::assets::rightPicture},
-            {Kind::Both, hc::assets::bothPicture},
-            {Kind::Idle, hc::assets::idlePicture}};
-        for (const auto& [kind, bytes] : pictures) {
-            const auto picture = hc::decodeJpeg(bytes);
-            if (!picture) {
-                throw std::logic_error("undecodable picture asset");
-            }
-            Image tiled(width_, height_);
-            for (int y = 0; y < height_; ++y) {
-                for (int x = 0; x < width_; ++x) {
-                    tiled.at(x, y) = picture->at(x % picture->width, y % picture->height);
-                }
-            }
-            expected_.emplace_back(kind, std::move(tiled));
-        }
-    }
-
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-    Kind classify(const Image& shot) const {
-        for (const auto& [kind, picture] : expected_) {
-            if (same(shot, picture)) {
-                return kind;
-            }
-        }
-        return Kind::Other;
-    }
-
-private:
-    bool same(const Image& shot, const Image& picture) const {
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                const bool hidden = std::any_of(covered_.begin(), covered_.end(),
-                                                [&](const auto& r) { return inside(r, x, y); });
-                if (!hidden && shot.at(x, y) != picture.at(x, y)) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<ScreenRect> covered_;
-    std::vector<std::pair<Kind, Image>> expected_;
-};
+// A step of the channel cycle, as the canvas shows it and as the speakers sound it.
+using Kind = hc::test::CanvasPicture;
+using hc::test::nameOf;
 
 // ---- Clips found on the speakers' monitor ------------------------------------------------------
 
-struct Clip {
-    std::size_t firstFrame = 0; // first loud frame
-    std::size_t lastFrame = 0;  // last loud frame
-    double rmsLeft = 0;
-    double rmsRight = 0;
-    int peakLeft = 0;
-    int peakRight = 0;
-};
-
-// The voice clips are continuous sound (no quiet stretch inside longer than a millisecond) and
-// the steps leave at least 80 ms between them, so 30 ms of quiet ends a clip.
-std::vector<Clip> findClips(const std::vector<std::vector<std::int16_t>>& speakers) {
-    constexpr int kLoud = 200;
-    constexpr std::size_t kGapFrames = kFrameRateHz * 30 / 1000;
-    const auto& left = speakers[0];
-    const auto& right = speakers[1];
-    const std::size_t frames = std::min(left.size(), right.size());
-    std::vector<Clip> clips;
-    std::optional<std::size_t> start;
-    std::size_t lastLoud = 0;
-    const auto close = [&] {
-        Clip clip{*start, lastLoud};
-        double sumLeft = 0;
-        double sumRight = 0;
-        for (std::size_t i = *start; i <= lastLoud; ++i) {
-            sumLeft += double(left[i]) * left[i];
-            sumRight += double(right[i]) * right[i];
-            clip.peakLeft = std::max(clip.peakLeft, std::abs(int(left[i])));
-            clip.peakRight = std::max(clip.peakRight, std::abs(int(right[i])));
-        }
-        const double count = double(lastLoud - *start + 1);
-        clip.rmsLeft = std::sqrt(sumLeft / count);
-        clip.rmsRight = std::sqrt(sumRight / count);
-        clips.push_back(clip);
-        start.reset();
-    };
-    for (std::size_t i = 0; i < frames; ++i) {
-        const bool loud = std::abs(int(left[i])) > kLoud || std::abs(int(right[i])) > kLoud;
-        if (loud) {
-            if (!start) {
-                start = i;
-            }
-            lastLoud = i;
-        } else if (start && i - lastLoud > kGapFrames) {
-            close();
-        }
-    }
-    if (start) {
-        close();
-    }
-    return clips;
-}
+using Clip = hc::testing::SpeakerClip;
+using hc::testing::clipsOn;
 
 // Which channels a clip sounds on: a silent channel carries nothing at all, and the "both" clip
 // has its right channel at about 95 % of its left.
@@ -260,7 +120,7 @@ std::optional<XSizeHints> readSizeHints(unsigned long window) {
 RecordedRun record() {
     constexpr int kCaptureThreshold = 1000;
     RecordedRun run;
-    const CanvasMatcher matcher;
+    const hc::test::CanvasView pictures;
     hc::testing::MonitorCapture capture(kCaptureThreshold);
     // Listen before launching, so the left step played at start-up is heard from its beginning.
     if (!hc::testing::eventually([&] { return capture.frames() > 0; }, 5s)) {
@@ -277,15 +137,13 @@ RecordedRun record() {
     run.screen = program.screenRect();
     run.sizeHints = readSizeHints(*window);
 
-    const ScreenRect canvas = hc::test::clientRectOf("画板3");
-    const ScreenRect canvasOnScreen{run.client.x + canvas.x, run.client.y + canvas.y, canvas.width,
-                                    canvas.height};
+    const ScreenRect canvasOnScreen = hc::test::onScreen(run.client, "画板3");
     const auto grabWhile = [&](const auto& more) {
         while (more()) {
             const auto before = Clock::now();
             const Image shot = program.grab(canvasOnScreen);
             const auto after = Clock::now();
-            run.grabs.push_back({before + (after - before) / 2, matcher.classify(shot)});
+            run.grabs.push_back({before + (after - before) / 2, pictures.classify(shot)});
             std::this_thread::sleep_for(25ms);
         }
     };
@@ -302,8 +160,8 @@ RecordedRun record() {
         return run;
     }
 
-    const ScreenRect stop = hc::test::clientRectOf("按钮2");
-    program.click(*window, stop.x + stop.width / 2, stop.y + stop.height / 2);
+    const auto [stopX, stopY] = hc::test::centreOf("按钮2");
+    program.click(*window, stopX, stopY);
     run.stopClickedAt = Clock::now();
     // A running cycle would sound twice in this time.
     grabWhile([&] { return Clock::now() < run.stopClickedAt + 2 * kStep + kStep / 2; });
@@ -383,7 +241,7 @@ TEST_F(WindowEndToEnd, ClientAreaIsFixedAt574By280AndCentred) {
 
 TEST_F(WindowEndToEnd, SpeakersPlayLeftRightBothAndPauseIn800msSteps) {
     const RecordedRun& r = run();
-    const auto clips = findClips(r.speakers);
+    const auto clips = clipsOn(r.speakers);
     ASSERT_GE(clips.size(), 4u);
     struct Expected {
         Kind kind;
@@ -414,7 +272,7 @@ TEST_F(WindowEndToEnd, NothingPlaysAfterTheStopButton) {
     const std::size_t frames = r.speakers[0].size();
     ASSERT_GT(r.timeOfFrame(frames), r.stopClickedAt + 2 * kStep)
         << "the speakers were heard long enough after the click for two more steps";
-    const auto clips = findClips(r.speakers);
+    const auto clips = clipsOn(r.speakers);
     const auto startedAfterClick = std::count_if(clips.begin(), clips.end(), [&](const Clip& c) {
         return r.timeOfFrame(c.firstFrame) > r.stopClickedAt;
     });
@@ -428,7 +286,7 @@ TEST_F(WindowEndToEnd, NothingPlaysAfterTheStopButton) {
 
 TEST_F(WindowEndToEnd, CanvasShowsThePictureOfTheCurrentStep) {
     const RecordedRun& r = run();
-    const auto steps = heardSteps(r, findClips(r.speakers));
+    const auto steps = heardSteps(r, clipsOn(r.speakers));
     ASSERT_GE(steps.size(), 5u);
     ASSERT_EQ(steps.front().kind, Kind::Left);
 

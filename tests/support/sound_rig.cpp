@@ -1,5 +1,6 @@
 #include "tests/support/sound_rig.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -348,6 +349,45 @@ double toneAmplitude(std::span<const std::int16_t> samples, double hz, int rateH
     }
     const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
     return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(samples.size());
+}
+
+std::vector<SpeakerClip> clipsOn(const std::vector<std::vector<std::int16_t>>& speakers) {
+    constexpr int kLoud = 200;
+    constexpr std::size_t kGapFrames = kSpeakersRateHz * 30 / 1000;
+    const std::span<const std::int16_t> left = speakers.at(0);
+    const std::span<const std::int16_t> right = speakers.at(1);
+    const auto peak = [](std::span<const std::int16_t> samples) {
+        int most = 0;
+        for (const auto s : samples) {
+            most = std::max(most, std::abs(int(s)));
+        }
+        return most;
+    };
+    std::vector<SpeakerClip> clips;
+    const auto close = [&](std::size_t first, std::size_t last) {
+        const std::size_t count = last - first + 1;
+        clips.push_back({first, last, rms(left.subspan(first, count)),
+                         rms(right.subspan(first, count)), peak(left.subspan(first, count)),
+                         peak(right.subspan(first, count))});
+    };
+    const std::size_t frames = std::min(left.size(), right.size());
+    std::optional<std::size_t> start;
+    std::size_t lastLoud = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (std::abs(int(left[i])) > kLoud || std::abs(int(right[i])) > kLoud) {
+            if (!start) {
+                start = i;
+            }
+            lastLoud = i;
+        } else if (start && i - lastLoud > kGapFrames) {
+            close(*start, lastLoud);
+            start.reset();
+        }
+    }
+    if (start) {
+        close(*start, lastLoud);
+    }
+    return clips;
 }
 
 } // namespace hc::testing

@@ -139,4 +139,18 @@ double rms(std::span<const std::int16_t> samples);
 // Amplitude of the component at `hz` (Goertzel), in the units of the samples.
 double toneAmplitude(std::span<const std::int16_t> samples, double hz, int rateHz);
 
+// One stretch of sound on the speakers, in frames of the speakers' monitor.
+struct SpeakerClip {
+    std::size_t firstFrame = 0; // first loud frame
+    std::size_t lastFrame = 0;  // last loud frame
+    double rmsLeft = 0;
+    double rmsRight = 0;
+    int peakLeft = 0;
+    int peakRight = 0;
+};
+// The clips on the speakers' two channels, in order. A sample beyond 200 on either channel is
+// sound, and 30 ms of quiet ends a clip: the program's voice clips have no quiet inside longer
+// than a millisecond, and the channel test's steps leave at least 80 ms between them.
+std::vector<SpeakerClip> clipsOn(const std::vector<std::vector<std::int16_t>>& speakers);
+
 } // namespace hc::testing
