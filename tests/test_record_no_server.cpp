@@ -12,26 +12,18 @@ TEST(RecordWithoutServer, TellsTheUserRecordingCannotStartAndComesBackToIdle) {
     TempFolder folder;
     ProgramUnderTest p;
     p.boxes.texts.clear(); // the live monitor's own "no recording channel" box at start-up
-    WindowSampler sampler(p);
 
-    p.clickRecord();
-    const WindowState whenDone = windowState(p);
+    SampledRecordClick click(p);
     p.runEvents(300);
 
     ASSERT_EQ(p.boxes.texts.size(), 1u);
     EXPECT_NE(p.boxes.texts[0].find("录音"), std::string::npos) << p.boxes.texts[0];
     EXPECT_EQ(p.boxes.titles[0], "信息");
     // While the box was open neither test could be started again.
-    ASSERT_FALSE(sampler.states.empty());
-    EXPECT_TRUE(sampler.states.front().recordDisabled);
-    EXPECT_TRUE(sampler.states.front().playDisabled);
-    const WindowState idle{.recordCaption = "录制一段声音并试听",
-                           .recordDisabled = false,
-                           .playCaption = "播放",
-                           .playDisabled = false,
-                           .cyclePeriod = 0,
-                           .elapsedPeriod = 100};
-    EXPECT_EQ(whenDone, idle);
+    ASSERT_FALSE(click.sampler.states.empty());
+    EXPECT_TRUE(click.sampler.states.front().recordDisabled);
+    EXPECT_TRUE(click.sampler.states.front().playDisabled);
+    EXPECT_EQ(click.whenDone, kIdleWindow);
     EXPECT_EQ(p.statusText(), "已经录制时间(秒):0");
     // Nothing was saved: there was no recording to save.
     EXPECT_FALSE(std::filesystem::exists(folder.recording()));

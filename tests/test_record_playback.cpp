@@ -27,17 +27,20 @@ const WindowState kRecording{.recordCaption = "正在录制,请讲话",
                              .playDisabled = true,
                              .cyclePeriod = 0,
                              .elapsedPeriod = 100};
-const WindowState kIdle{.recordCaption = "录制一段声音并试听",
-                        .recordDisabled = false,
-                        .playCaption = "播放",
-                        .playDisabled = false,
-                        .cyclePeriod = 0,
-                        .elapsedPeriod = 100};
 
-// A whole second of the tone at the feed's rate, so that looping it has no seam.
-std::vector<std::int16_t> oneSecondOf(double hz) {
-    return rig::sine(hz, 8000.0, rig::kMicRateHz, static_cast<std::size_t>(rig::kMicRateHz));
-}
+// A tone looping into the microphone while the object lives, given the time to reach it. The loop
+// is a whole second at the feed's rate, so it has no seam.
+class ToneInMic {
+public:
+    ToneInMic(ProgramUnderTest& p, double hz)
+        : feed_(rig::sine(hz, 8000.0, rig::kMicRateHz, static_cast<std::size_t>(rig::kMicRateHz)),
+                true) {
+        p.runEvents(kPreRollMs);
+    }
+
+private:
+    rig::MicFeed feed_;
+};
 
 // Everything below the folder, by path relative to it.
 std::set<std::string> folderListing(const std::filesystem::path& folder) {
@@ -92,26 +95,23 @@ void expectCountInSeconds(const std::vector<std::string>& statusTexts, const Sav
 TEST(RecordAndPlayBack, RecordsSavesAndPlaysBackThenComesBackToIdle) {
     TempFolder folder;
     ProgramUnderTest p;
-    rig::MicFeed tone(oneSecondOf(kToneHz), true);
-    p.runEvents(kPreRollMs);
+    ToneInMic tone(p, kToneHz);
     rig::MonitorCapture speakers;
-    WindowSampler sampler(p);
 
-    p.clickRecord();
-    const WindowState whenDone = windowState(p);
+    SampledRecordClick click(p);
     const auto wav = readSavedWav(folder.recording());
     p.runEvents(1000); // the end of the playback, and ticks after the capture closed
     speakers.stop();
 
-    EXPECT_EQ(whenDone, kIdle);
-    const std::vector<WindowState> expectedStates{kRecording, kIdle};
-    EXPECT_EQ(sampler.states, expectedStates);
+    EXPECT_EQ(click.whenDone, kIdleWindow);
+    const std::vector<WindowState> expectedStates{kRecording, kIdleWindow};
+    EXPECT_EQ(click.sampler.states, expectedStates);
     EXPECT_TRUE(p.boxes.texts.empty());
 
     ASSERT_TRUE(wav.has_value());
     expectFormat(*wav, 1, 8000, 16);
     expectTwoSecondsOfTone(*wav, kToneHz);
-    expectCountInSeconds(sampler.statusTexts, *wav);
+    expectCountInSeconds(click.sampler.statusTexts, *wav);
     EXPECT_EQ(folderListing(folder.path()), std::set<std::string>{"abc.wav"});
 
     // Only the saved file carries the tone to the speakers: the microphone has a sink of its own.
@@ -126,15 +126,13 @@ TEST(RecordAndPlayBack, SecondTestOverwritesTheFileAndTheCycleStaysStoppedUntilP
     std::optional<SavedWav> first;
     std::optional<SavedWav> second;
     {
-        rig::MicFeed tone(oneSecondOf(kToneHz), true);
-        p.runEvents(kPreRollMs);
+        ToneInMic tone(p, kToneHz);
         p.clickRecord();
         first = readSavedWav(folder.recording());
     }
     const std::int32_t stepAfterFirst = p.program.state->channelTestStep;
     {
-        rig::MicFeed tone(oneSecondOf(kOtherToneHz), true);
-        p.runEvents(kPreRollMs);
+        ToneInMic tone(p, kOtherToneHz);
         p.clickRecord();
         second = readSavedWav(folder.recording());
     }
@@ -147,7 +145,7 @@ TEST(RecordAndPlayBack, SecondTestOverwritesTheFileAndTheCycleStaysStoppedUntilP
     EXPECT_EQ(toneSeconds(second->firstChannel, 8000, kToneHz), 0.0);
     EXPECT_EQ(folderListing(folder.path()), std::set<std::string>{"abc.wav"});
 
-    EXPECT_EQ(windowState(p), kIdle);
+    EXPECT_EQ(windowState(p), kIdleWindow);
     EXPECT_EQ(p.program.state->channelTestStep, stepAfterFirst);
 
     static_cast<QPushButton*>(p.form.nativeObject("按钮1"))->click();
@@ -170,18 +168,16 @@ TEST_P(FormatChoice, TheBoxesGiveTheFileItsFormatAndTheCountStaysInSeconds) {
     p.choose("组合框1", row.channelItem);
     p.choose("组合框2", row.rateItem);
     p.choose("组合框3", row.bitsItem);
-    rig::MicFeed tone(oneSecondOf(kToneHz), true);
-    p.runEvents(kPreRollMs);
-    WindowSampler sampler(p);
+    ToneInMic tone(p, kToneHz);
 
-    p.clickRecord();
+    SampledRecordClick click(p);
     const auto wav = readSavedWav(folder.recording());
     p.runEvents(300);
 
     ASSERT_TRUE(wav.has_value());
     expectFormat(*wav, row.channels, row.rateHz, row.bits);
     expectTwoSecondsOfTone(*wav, kToneHz);
-    expectCountInSeconds(sampler.statusTexts, *wav);
+    expectCountInSeconds(click.sampler.statusTexts, *wav);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FormatChoice,
@@ -193,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FormatChoice,
 TEST(RecordAndPlayBack, AChoiceDuringTheWaitAppliesToTheNextTestOnly) {
     TempFolder folder;
     ProgramUnderTest p;
-    rig::MicFeed tone(oneSecondOf(kToneHz), true);
-    p.runEvents(kPreRollMs);
+    ToneInMic tone(p, kToneHz);
 
     QTimer::singleShot(500, [&p] {
         p.choose("组合框1", 1);
@@ -225,22 +220,19 @@ TEST_P(UnwritableRecording, TellsTheUserPlaysNothingAndComesBackToIdle) {
     GetParam().prepare(folder.path());
     const std::set<std::string> before = folderListing(folder.path());
     ProgramUnderTest p;
-    rig::MicFeed tone(oneSecondOf(kToneHz), true);
-    p.runEvents(kPreRollMs);
+    ToneInMic tone(p, kToneHz);
     rig::MonitorCapture speakers;
-    WindowSampler sampler(p);
 
-    p.clickRecord();
-    const WindowState whenDone = windowState(p);
+    SampledRecordClick click(p);
     p.runEvents(1500);
     speakers.stop();
 
-    EXPECT_EQ(whenDone, kIdle);
+    EXPECT_EQ(click.whenDone, kIdleWindow);
     ASSERT_EQ(p.boxes.texts.size(), 1u);
     EXPECT_NE(p.boxes.texts[0].find("abc.wav"), std::string::npos) << p.boxes.texts[0];
     EXPECT_EQ(p.boxes.titles[0], "信息");
-    EXPECT_EQ(sampler.states.front(), kRecording);
-    EXPECT_EQ(sampler.statusTexts.back(), "已经录制时间(秒):0"); // the capture was closed
+    EXPECT_EQ(click.sampler.states.front(), kRecording);
+    EXPECT_EQ(click.sampler.statusTexts.back(), "已经录制时间(秒):0"); // the capture was closed
     EXPECT_EQ(toneSeconds(speakers.channels()[0], rig::kSpeakersRateHz, kToneHz), 0.0);
     EXPECT_EQ(folderListing(folder.path()), before);
 }
@@ -267,8 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecordAndPlayBack, ClosingTheWindowDuringTheWaitEndsTheTestThere) {
     TempFolder folder;
     ProgramUnderTest p;
-    rig::MicFeed tone(oneSecondOf(kToneHz), true);
-    p.runEvents(kPreRollMs);
+    ToneInMic tone(p, kToneHz);
 
     QTimer::singleShot(300, [&p] { p.closeWindow(); });
     p.clickRecord();

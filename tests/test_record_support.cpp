@@ -141,6 +141,11 @@ WindowSampler::WindowSampler(const ProgramUnderTest& program) {
     timer_.start(5);
 }
 
+SampledRecordClick::SampledRecordClick(ProgramUnderTest& program) : sampler(program) {
+    program.clickRecord();
+    whenDone = windowState(program);
+}
+
 BoxCloser::BoxCloser() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {

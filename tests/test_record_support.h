@@ -82,6 +82,15 @@ struct WindowState {
 };
 WindowState windowState(const ProgramUnderTest& program);
 
+// The window once a record test is over: both tests can be started again, the channel cycle stays
+// stopped and the count's timer ticks.
+inline const WindowState kIdleWindow{.recordCaption = "录制一段声音并试听",
+                                     .recordDisabled = false,
+                                     .playCaption = "播放",
+                                     .playDisabled = false,
+                                     .cyclePeriod = 0,
+                                     .elapsedPeriod = 100};
+
 // Samples the window every few milliseconds while handlers wait; keeps each state once, in order
 // of appearance, and every status text that differs from the one before.
 class WindowSampler {
@@ -92,6 +101,14 @@ public:
 
 private:
     QTimer timer_;
+};
+
+// One click on 录音按钮, the window sampled from just before it while the handler waits, and read
+// once the handler has returned.
+struct SampledRecordClick {
+    explicit SampledRecordClick(ProgramUnderTest& program);
+    WindowSampler sampler;
+    WindowState whenDone;
 };
 
 // The 44-byte header of a saved recording, field by field, and the samples after it.
