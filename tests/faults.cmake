@@ -7,8 +7,11 @@ hc_test(test_burst SOURCES test_burst.cpp LIBS hc_test_recording
         LABELS "threads" ENV "QT_QPA_PLATFORM=offscreen;${HC_PULSE_ENV}" FIXTURES pulse)
 set_tests_properties(test_burst PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
 
-# What the window shows, read from screen pixels: the spectrum's bars and the channel canvas.
-add_library(hc_test_window_view STATIC support/window_view.cpp support/window_view.h)
+# What the window shows, read from screen pixels: the spectrum's bars and the channel canvas; and
+# the real program's main window worked by control name.
+add_library(hc_test_window_view STATIC support/window_view.cpp support/window_view.h
+                                       support/main_window_on_screen.cpp
+                                       support/main_window_on_screen.h)
 target_include_directories(hc_test_window_view PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(hc_test_window_view PUBLIC hc_test_screen hc_picture hc_assets)
 hc_warnings(hc_test_window_view)

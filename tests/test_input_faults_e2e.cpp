@@ -3,7 +3,8 @@
 // followed by closing the window during a wait. The program tells the user, comes back to idle,
 // touches nothing it should not, plays nothing it should not, and always exits with code 0.
 #include "runtime/image.h"
-#include "tests/support/screen.h"
+#include "tests/support/main_window_on_screen.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/sound_rig.h"
 #include "tests/support/window_view.h"
 
@@ -39,28 +40,6 @@ constexpr auto kClipSlack = 900ms;
 // off the buttons, so that their look does not depend on hovering.
 constexpr int kNeutralX = 500;
 constexpr int kNeutralY = 245;
-
-// A fresh folder, removed with everything in it.
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "hc-input-e2e-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // A small read-only file system mounted on a folder for as long as the object lives. Running as
 // root writes anywhere, permissions or not, so read-only must come from the mount.
@@ -105,35 +84,12 @@ Snapshot snapshotOf(const fs::path& folder) {
 }
 
 // The running program's main window.
-class Window {
+class Window : public MainWindowOnScreen {
 public:
     explicit Window(const std::vector<std::string>& environment)
-        : program_(HC_PROGRAM_PATH, environment) {
-        id_ = program_.waitForWindow("headset-check", 20s);
-        if (id_) {
-            client_ = program_.clientRect(*id_);
-        }
-    }
+        : MainWindowOnScreen(HC_PROGRAM_PATH, environment) {}
 
-    bool shown() const { return id_.has_value(); }
-    ProgramOnScreen& program() { return program_; }
-    unsigned long id() const { return *id_; }
-
-    void click(const char* control) {
-        const auto [x, y] = centreOf(control);
-        program_.click(*id_, x, y);
-    }
-    void clickNowhere() { program_.click(*id_, kNeutralX, kNeutralY); }
-    void close() { program_.close(*id_); }
-
-    Image look(const char* control) const { return program_.grab(onScreen(client_, control)); }
-    CanvasPicture canvas() const { return pictures_.classify(look("画板3")); }
-
-private:
-    ProgramOnScreen program_;
-    std::optional<unsigned long> id_;
-    ScreenRect client_{};
-    CanvasView pictures_;
+    void clickNowhere() { program().click(id(), kNeutralX, kNeutralY); }
 };
 
 bool samePixels(const Image& a, const Image& b) {
@@ -164,7 +120,7 @@ class UnwritableFolderOnScreen : public ::testing::TestWithParam<UnwritableRow> 
 // played (an older file must not pass for this recording), the folder stays as it was, and the
 // record button comes back: a second click runs the test again, with the same outcome.
 TEST_P(UnwritableFolderOnScreen, TellsTheUserPlaysNothingAndComesBackToIdle) {
-    const Folder base;
+    const ScratchFolder base{"hc-input-e2e"};
     const Ground ground = GetParam().prepare(base.path());
     if (!ground.skip.empty()) {
         GTEST_SKIP() << ground.skip;
@@ -285,7 +241,7 @@ void PrintTo(const BurstRow& row, std::ostream* out) {
 class BurstOnScreen : public ::testing::TestWithParam<BurstRow> {};
 
 TEST_P(BurstOnScreen, EndsConsistentAndExitsCleanly) {
-    const Folder folder;
+    const ScratchFolder folder{"hc-input-e2e"};
     Window window({"TMPDIR=" + folder.path().string()});
     ASSERT_TRUE(window.shown()) << "no main window";
     burst(window);

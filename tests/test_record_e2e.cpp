@@ -4,6 +4,7 @@
 // appears in the program's temporary folder, the speakers' monitor from every click on) and each
 // test checks one behaviour of that session.
 #include "app/window_definition.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"
 #include "tests/support/window_view.h"
@@ -60,16 +61,10 @@ constexpr double kTwoStepsSeconds = 1.6;
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "hc-record-e2e-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path_ = pattern;
         if (const char* old = std::getenv("TMPDIR")) {
             saved_ = old;
         }
-        ::setenv("TMPDIR", path_.c_str(), 1);
+        ::setenv("TMPDIR", folder_.path().c_str(), 1);
     }
     ~TempFolder() {
         if (saved_) {
@@ -77,26 +72,24 @@ public:
         } else {
             ::unsetenv("TMPDIR");
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path recording() const { return path_ / "abc.wav"; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::filesystem::path recording() const { return path() / "abc.wav"; }
 
     // Everything below the folder, by path relative to it.
     std::set<std::string> listing() const {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
-            names.insert(entry.path().lexically_relative(path_).string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path())) {
+            names.insert(entry.path().lexically_relative(path()).string());
         }
         return names;
     }
 
 private:
-    std::filesystem::path path_;
+    ScratchFolder folder_{"hc-record-e2e"};
     std::optional<std::string> saved_;
 };
 

@@ -36,22 +36,14 @@ bool tagAt(const std::vector<std::uint8_t>& b, std::size_t at, std::string_view 
 
 } // namespace
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder() : folder_("hc-record", ::testing::TempDir()) {
     if (const char* old = std::getenv("TMPDIR")) {
         savedTmpdir_ = old;
     }
-    std::string pattern =
-        (std::filesystem::path(::testing::TempDir()) / "hc-record-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    path_ = pattern;
-    pointTmpdirAt(path_.string());
+    pointTmpdirAt(folder_.path().string());
 }
 
 TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
     if (savedTmpdir_) {
         setenv("TMPDIR", savedTmpdir_->c_str(), 1);
     } else {

@@ -4,6 +4,7 @@
 // byte, a tone detector, and samplers that watch the window and close message boxes while a
 // handler waits.
 #include "tests/support/program_in_process.h"
+#include "tests/support/scratch_folder.h"
 
 #include <QTimer>
 #include <cstdint>
@@ -23,13 +24,13 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path recording() const { return path_ / "abc.wav"; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::filesystem::path recording() const { return path() / "abc.wav"; }
     // Points TMPDIR somewhere else (a missing folder, a path through a file...).
     static void pointTmpdirAt(const std::string& folder);
 
 private:
-    std::filesystem::path path_;
+    ScratchFolder folder_;
     std::optional<std::string> savedTmpdir_;
 };
 

@@ -4,8 +4,9 @@
 // the server is back, and the window closes with exit code 0. And the default microphone changes
 // while the program runs: the spectrum on screen follows it.
 #include "runtime/image.h"
+#include "tests/support/main_window_on_screen.h"
 #include "tests/support/pulse_fixture.h"
-#include "tests/support/screen.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/sound_rig.h"
 #include "tests/support/window_view.h"
 
@@ -54,57 +55,15 @@ std::unique_ptr<rig::MicFeed> toneInto(double hz, const char* sink = rig::kMicSi
         sink);
 }
 
-// A fresh folder for the program's TMPDIR, removed with everything in it.
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "hc-faults-e2e-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// The running program's main window, and what it shows.
-class Window {
+// The running program's main window, and what its spectrum shows.
+class Window : public MainWindowOnScreen {
 public:
     explicit Window(const std::vector<std::string>& environment)
-        : program_(HC_PROGRAM_PATH, environment) {
-        id_ = program_.waitForWindow("headset-check", 20s);
-        if (id_) {
-            client_ = program_.clientRect(*id_);
-        }
-    }
-
-    bool shown() const { return id_.has_value(); }
-    ProgramOnScreen& program() { return program_; }
-
-    void click(const char* control) {
-        const auto [x, y] = centreOf(control);
-        program_.click(*id_, x, y);
-    }
-    void close() { program_.close(*id_); }
-    bool running() { return !program_.waitForExit(0ms).has_value(); }
-
-    Image spectrum() const { return program_.grab(onScreen(client_, "画板2")); }
-    CanvasPicture canvas() const {
-        return pictures_.classify(program_.grab(onScreen(client_, "画板3")));
-    }
+        : MainWindowOnScreen(HC_PROGRAM_PATH, environment) {}
 
     // Every band of `bands` stands high (`high`), or every one is low.
     bool bands(std::initializer_list<int> bands, bool high) const {
-        const Image shot = spectrum();
+        const Image shot = look("画板2");
         for (const int band : bands) {
             const int top = barTop(shot, band);
             if (high ? top > kHighBarTop : top < kLowBarTop) {
@@ -114,19 +73,13 @@ public:
         return true;
     }
     std::string describeBands(std::initializer_list<int> bands) const {
-        const Image shot = spectrum();
+        const Image shot = look("画板2");
         std::ostringstream out;
         for (const int band : bands) {
             out << "band " << band << " bar top " << barTop(shot, band) << "; ";
         }
         return out.str();
     }
-
-private:
-    ProgramOnScreen program_;
-    std::optional<unsigned long> id_;
-    ScreenRect client_{};
-    CanvasView pictures_;
 };
 
 bool showsChannelStep(CanvasPicture picture) {
@@ -185,7 +138,7 @@ std::optional<Clock::duration> resumeAfter(rig::ServerOutage& outage, Window& wi
 }
 
 TEST_F(ServerFaultsOnScreen, WindowRidesOutTheServerDyingAndItsMonitorComesBack) {
-    const Folder folder;
+    const ScratchFolder folder{"hc-faults-e2e"};
     const fs::path recording = folder.path() / "abc.wav";
     auto tone = toneInto(kMicHz);
     Window window({"TMPDIR=" + folder.path().string()});
