@@ -1,5 +1,5 @@
 #pragma once
-// The spectrum's part of the state as start-up leaves it: the offsets and floors the drawing works
+// The spectrum's fields of the state as start-up leaves them: the offsets and floors the drawing works
 // from, and every band's bar and peak marker resting on their floors.
 #include "app/app_state.h"
 
