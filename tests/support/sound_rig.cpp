@@ -371,21 +371,25 @@ std::vector<SpeakerClip> clipsOn(const std::vector<std::vector<std::int16_t>>& s
                          peak(right.subspan(first, count))});
     };
     const std::size_t frames = std::min(left.size(), right.size());
-    std::optional<std::size_t> start;
+    // A flag rather than std::optional: GCC 12 at -O3 warns, wrongly, that the optional may be
+    // read uninitialised.
+    bool inClip = false;
+    std::size_t start = 0;
     std::size_t lastLoud = 0;
     for (std::size_t i = 0; i < frames; ++i) {
         if (std::abs(int(left[i])) > kLoud || std::abs(int(right[i])) > kLoud) {
-            if (!start) {
+            if (!inClip) {
+                inClip = true;
                 start = i;
             }
             lastLoud = i;
-        } else if (start && i - lastLoud > kGapFrames) {
-            close(*start, lastLoud);
-            start.reset();
+        } else if (inClip && i - lastLoud > kGapFrames) {
+            close(start, lastLoud);
+            inClip = false;
         }
     }
-    if (start) {
-        close(*start, lastLoud);
+    if (inClip) {
+        close(start, lastLoud);
     }
     return clips;
 }
