@@ -2,6 +2,8 @@
 add_executable(bare_window bare_window.cpp)
 target_link_libraries(bare_window PRIVATE Qt6::Widgets)
 hc_warnings(bare_window)
+add_executable(block_times block_times.cpp)
+hc_warnings(block_times)
 add_executable(bare_canvases bare_canvases.cpp)
 target_link_libraries(bare_canvases PRIVATE Qt6::Widgets)
 hc_warnings(bare_canvases)
