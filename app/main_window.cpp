@@ -2,8 +2,8 @@
 
 #include "app/window_definition.h"
 #include "headphone/channel_test.h"
+#include "monitor/band_bars.h"
 #include "monitor/capture.h"
-#include "monitor/spectrum.h"
 #include "monitor/surfaces.h"
 #include "recording/record_playback.h"
 #include "runtime/media_runtime.h"

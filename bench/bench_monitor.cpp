@@ -2,10 +2,10 @@
 // and frame copies done with plain std::fill / std::memcpy, and one bare FFTW 512-point
 // transform with its load. After the runs each result is printed as a ratio to that floor, in
 // CPU time (the median where --benchmark_repetitions is given).
+#include "monitor/band_bars.h"
 #include "monitor/capture_block.h"
 #include "monitor/displays.h"
 #include "monitor/offscreen.h"
-#include "monitor/spectrum.h"
 #include "monitor/surfaces.h"
 #include "monitor/trace.h"
 

@@ -1,6 +1,6 @@
 #include "monitor/displays.h"
 
-#include "monitor/spectrum.h"
+#include "monitor/band_bars.h"
 #include "monitor/trace.h"
 #include "runtime/gdi.h"
 

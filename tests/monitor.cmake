@@ -1,3 +1,3 @@
 # Tests of the live monitor.
 hc_test(test_trace SOURCES test_trace.cpp LIBS hc_monitor_draw)
-hc_test(test_spectrum SOURCES test_spectrum.cpp LIBS hc_monitor_draw hc_assets)
+hc_test(test_band_bars SOURCES test_band_bars.cpp LIBS hc_monitor_draw hc_assets)

@@ -5,9 +5,9 @@
 #include "assets/assets.h"
 #include "headphone/channel_test.h"
 #include "runtime/canvas_widget.h"
+#include "tests/support/bars_at_rest.h"
 #include "tests/support/canvas_picture.h"
 #include "tests/support/program_in_process.h"
-#include "tests/support/spectrum_at_rest.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

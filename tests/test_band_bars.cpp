@@ -2,12 +2,12 @@
 // whole blocks drawn into offscreen canvases and compared pixel for pixel with pictures painted
 // here from the expected bar and marker rows.
 #include "assets/assets.h"
+#include "monitor/band_bars.h"
 #include "monitor/capture_block.h"
 #include "monitor/offscreen.h"
-#include "monitor/spectrum.h"
 #include "monitor/surfaces.h"
 #include "runtime/picture.h"
-#include "tests/support/spectrum_at_rest.h"
+#include "tests/support/bars_at_rest.h"
 
 #include <array>
 #include <cmath>

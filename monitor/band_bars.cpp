@@ -1,4 +1,4 @@
-#include "monitor/spectrum.h"
+#include "monitor/band_bars.h"
 
 #include "monitor/capture_block.h"
 
