@@ -46,8 +46,14 @@ struct WaveRecord::Impl {
         });
     }
 
-    static void onReadable(pa_stream* /*stream*/, std::size_t /*bytes*/, void* userdata) {
-        static_cast<Impl*>(userdata)->collect();
+    // A fresh stream can deliver while startRecording still waits for it to settle, before it
+    // is adopted: `stream` is then still null or the previous recording's. Such data stays in
+    // the fresh stream's buffer and is collected by the first call after adoption.
+    static void onReadable(pa_stream* delivering, std::size_t /*bytes*/, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        if (delivering == self->stream) {
+            self->collect();
+        }
     }
 
     // Lock held.

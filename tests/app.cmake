@@ -3,5 +3,4 @@ hc_test(test_window_definition SOURCES test_window_definition.cpp LIBS hc_window
 
 # The real main window in-process on the offscreen platform, against the private sound server.
 hc_test(test_channel_test SOURCES test_channel_test.cpp LIBS hc_app Qt6::Widgets
-        LABELS "threads" ENV "QT_QPA_PLATFORM=offscreen;${HC_PULSE_ENV}" FIXTURES pulse)
-set_tests_properties(test_channel_test PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
+        LABELS "threads" ENV "QT_QPA_PLATFORM=offscreen" SOUND)

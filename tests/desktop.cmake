@@ -36,11 +36,10 @@ endif()
 # with Qt's Wayland platform, against the private sound server.
 hc_test(test_desktop_wayland SOURCES test_desktop_wayland.cpp
         LIBS hc_test_sound hc_window_definition hc_assets
-        LABELS "desktop;e2e" ENV "${HC_PULSE_ENV}" FIXTURES pulse)
+        LABELS "desktop;e2e" SOUND)
 target_compile_definitions(test_desktop_wayland PRIVATE
     HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>"
     HC_WESTON_PATH="${HC_WESTON}"
     HC_WESTON_MODULE="$<TARGET_FILE:weston_window_control>"
     HC_WAYLAND_DIR="${HC_DESKTOP_DIR}/wayland")
 add_dependencies(test_desktop_wayland headset-check weston_window_control)
-set_tests_properties(test_desktop_wayland PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK} TIMEOUT 60)

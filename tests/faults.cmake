@@ -4,8 +4,7 @@
 # the private sound server. The handlers play clips and record while the capture thread draws, so
 # it also runs under ThreadSanitizer.
 hc_test(test_burst SOURCES test_burst.cpp LIBS hc_test_recording
-        LABELS "threads" ENV "QT_QPA_PLATFORM=offscreen;${HC_PULSE_ENV}" FIXTURES pulse)
-set_tests_properties(test_burst PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
+        LABELS "threads" ENV "QT_QPA_PLATFORM=offscreen" SOUND)
 
 # What the window shows, read from screen pixels: the spectrum's bars and the channel canvas; and
 # the real program's main window worked by control name.
@@ -18,22 +17,15 @@ hc_warnings(hc_test_window_view)
 
 # The real program on the private screen while the fixture's server is killed and started again
 # under it, and while the default microphone changes. Every test leaves the server running and
-# warm, and it launches the program, whose channel test plays: it takes the speakers' lock.
+# warm.
 hc_test(test_server_faults_e2e SOURCES test_server_faults_e2e.cpp
-        LIBS hc_test_window_view hc_test_sound
-        LABELS "e2e" ENV "${HC_X_ENV};${HC_PULSE_ENV}" FIXTURES "xvfb;pulse")
-target_compile_definitions(test_server_faults_e2e PRIVATE
-    HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>"
-    HC_TEST_PULSE_DIR="${HC_PULSE_DIR}" HC_TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+        LIBS hc_test_window_view hc_test_sound LABELS "e2e" SCREEN SOUND)
+target_compile_definitions(test_server_faults_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_server_faults_e2e headset-check)
-set_tests_properties(test_server_faults_e2e PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
 
-# The real program on the private screen with a temporary folder where abc.wav cannot be written
-# (one row mounts a read-only file system, and skips itself where that is not permitted), and
-# bursts of clicks followed by closing during a wait.
+# The real program on the private screen with a temporary folder where abc.wav cannot be written,
+# and bursts of clicks followed by closing during a wait.
 hc_test(test_input_faults_e2e SOURCES test_input_faults_e2e.cpp
-        LIBS hc_test_window_view hc_test_sound
-        LABELS "e2e" ENV "${HC_X_ENV};${HC_PULSE_ENV}" FIXTURES "xvfb;pulse")
+        LIBS hc_test_window_view hc_test_sound LABELS "e2e" SCREEN SOUND)
 target_compile_definitions(test_input_faults_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_input_faults_e2e headset-check)
-set_tests_properties(test_input_faults_e2e PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})

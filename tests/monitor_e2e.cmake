@@ -3,12 +3,10 @@
 # Live capture in-process: the real main window on the offscreen platform against the private
 # server (its no-device case points its own connection at an address that leads nowhere).
 hc_test(test_capture SOURCES test_capture.cpp LIBS hc_app hc_test_sound Qt6::Widgets
-        LABELS "threads" ENV "QT_QPA_PLATFORM=offscreen;${HC_PULSE_ENV}" FIXTURES pulse)
-set_tests_properties(test_capture PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
+        LABELS "threads" ENV "QT_QPA_PLATFORM=offscreen" SOUND)
 
 # The live monitor of the real program on the virtual screen, a tone fed as the microphone.
 hc_test(test_monitor_e2e SOURCES test_monitor_e2e.cpp LIBS hc_test_screen hc_test_sound
-        LABELS "e2e" ENV "${HC_X_ENV};${HC_PULSE_ENV}" FIXTURES "xvfb;pulse")
+        LABELS "e2e" SCREEN SOUND pulseaudio pipewire)
 target_compile_definitions(test_monitor_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_monitor_e2e headset-check)
-set_tests_properties(test_monitor_e2e PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})

@@ -8,8 +8,7 @@ target_link_libraries(hc_test_recording PUBLIC hc_app hc_test_sound Qt6::Widgets
 hc_warnings(hc_test_recording)
 
 hc_test(test_record_playback SOURCES test_record_playback.cpp LIBS hc_test_recording
-        LABELS recording ENV "QT_QPA_PLATFORM=offscreen;${HC_PULSE_ENV}" FIXTURES pulse)
-set_tests_properties(test_record_playback PROPERTIES RESOURCE_LOCK ${HC_PULSE_LOCK})
+        LABELS recording ENV "QT_QPA_PLATFORM=offscreen" SOUND)
 
 hc_test(test_record_no_server SOURCES test_record_no_server.cpp LIBS hc_test_recording
         LABELS recording

@@ -1,8 +1,9 @@
 #pragma once
 // Driving the `pulse` fixture's own daemon from inside a test: its start and stop scripts on its
 // own directory, pactl against it, an outage that always ends with the server back and warm, and
-// a second microphone loaded for as long as a test needs one. The test target defines
-// HC_TEST_PULSE_DIR (the fixture's directory) and HC_TEST_FIXTURES_DIR (where the scripts are).
+// a second microphone loaded for as long as a test needs one. The fixture's directory comes from
+// the environment (HC_TEST_PULSE_DIR, set for every test with a server of its own); the test
+// target defines HC_TEST_FIXTURES_DIR (where the scripts are).
 #include "tests/support/sound_rig.h"
 
 #include <array>
@@ -16,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#if !defined(HC_TEST_PULSE_DIR) || !defined(HC_TEST_FIXTURES_DIR)
-#error "the test target defines HC_TEST_PULSE_DIR and HC_TEST_FIXTURES_DIR"
+#if !defined(HC_TEST_FIXTURES_DIR)
+#error "the test target defines HC_TEST_FIXTURES_DIR"
 #endif
 
 namespace hc::testing {
@@ -26,10 +27,20 @@ inline std::string shellQuoted(const std::string& s) {
     return "'" + s + "'";
 }
 
+// The directory of the server this test runs against.
+inline std::string pulseDir() {
+    const char* dir = std::getenv("HC_TEST_PULSE_DIR");
+    if (dir == nullptr) {
+        ADD_FAILURE() << "HC_TEST_PULSE_DIR is not set: the test has no server of its own";
+        return "/nonexistent";
+    }
+    return dir;
+}
+
 // Runs pulse-start or pulse-stop on the fixture's directory; the script's exit status.
 inline int runFixtureScript(const char* script) {
     const std::string command = shellQuoted(std::string(HC_TEST_FIXTURES_DIR) + "/" + script) +
-                                " " + shellQuoted(HC_TEST_PULSE_DIR) + " >/dev/null";
+                                " " + shellQuoted(pulseDir()) + " >/dev/null";
     return std::system(command.c_str());
 }
 
@@ -65,7 +76,7 @@ public:
     // Safe to call from another thread than the one that made the outage.
     void end() {
         ended_ = true;
-        const std::filesystem::path socket = std::filesystem::path(HC_TEST_PULSE_DIR) / "native";
+        const std::filesystem::path socket = std::filesystem::path(pulseDir()) / "native";
         std::atomic<bool> starting{true};
         std::thread watcher([&] {
             while (starting && !std::filesystem::exists(socket)) {
