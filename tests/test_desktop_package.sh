@@ -91,6 +91,14 @@ for tree in "$build" "$source"; do
     fi
 done
 
+# The metainfo's screenshot is the picture committed as docs/screenshot.png, at the size stated.
+size=$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)".*/\1 x \2/p' \
+    "$dest"/root/usr/share/metainfo/*.metainfo.xml)
+grep -q '<image type="source"[^>]*>https://[^<]*/docs/screenshot\.png</image>' \
+    "$dest"/root/usr/share/metainfo/*.metainfo.xml || fail "the metainfo names no docs/screenshot.png"
+file -b "$source/docs/screenshot.png" | grep -q "^PNG image data, ${size:-no size}," ||
+    fail "docs/screenshot.png is $(file -b "$source/docs/screenshot.png"), the metainfo says $size"
+
 # The changelog is Debian's, for the version packaged: its newest entry names that version.
 gzip -dc "$dest/root/usr/share/doc/headset-check/changelog.gz" | sed -n 1p |
     grep -qF "headset-check ($version) " || fail "the changelog's newest entry is not $version"
