@@ -4,8 +4,9 @@
 # links plus what it only loads at run time (the Wayland platform plugin, a Chinese font), no
 # maintainer scripts or conffiles (so removing it leaves nothing behind), and a data part holding
 # exactly the installed files under /usr, owned by root, with a stripped program that carries no
-# path of the build or source tree; and lintian, Debian's own checker, finds no error in it (its
-# warnings are listed).
+# path of the build or source tree; a Debian changelog for this version; a metainfo whose
+# screenshot is the committed picture; and lintian, Debian's own checker, finds no error in it
+# (its warnings are listed).
 # Usage: test_desktop_package.sh <build dir> <scratch dir> <desktop-expected-files> <version>
 #                                <source dir>
 set -euo pipefail
