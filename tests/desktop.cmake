@@ -5,6 +5,7 @@
 find_program(HC_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
 find_program(HC_APPSTREAMCLI appstreamcli REQUIRED)
 find_program(HC_DPKG_DEB dpkg-deb REQUIRED)
+find_program(HC_LINTIAN lintian REQUIRED)
 find_program(HC_WESTON weston REQUIRED)
 pkg_check_modules(WESTON REQUIRED IMPORTED_TARGET libweston-10 libweston-desktop-10)
 

@@ -4,7 +4,9 @@
 # links plus what it only loads at run time (the Wayland platform plugin, a Chinese font), no
 # maintainer scripts or conffiles (so removing it leaves nothing behind), and a data part holding
 # exactly the installed files under /usr, owned by root, with a stripped program that carries no
-# path of the build or source tree.
+# path of the build or source tree; a Debian changelog for this version; a metainfo whose
+# screenshot is the committed picture; and lintian, Debian's own checker, finds no error in it
+# (its warnings are listed).
 # Usage: test_desktop_package.sh <build dir> <scratch dir> <desktop-expected-files> <version>
 #                                <source dir>
 set -euo pipefail
@@ -90,6 +92,25 @@ for tree in "$build" "$source"; do
     fi
 done
 
+# The metainfo's screenshot is the picture committed as docs/screenshot.png, at the size stated.
+size=$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)".*/\1 x \2/p' \
+    "$dest"/root/usr/share/metainfo/*.metainfo.xml)
+grep -q '<image type="source"[^>]*>https://[^<]*/docs/screenshot\.png</image>' \
+    "$dest"/root/usr/share/metainfo/*.metainfo.xml || fail "the metainfo names no docs/screenshot.png"
+file -b "$source/docs/screenshot.png" | grep -q "^PNG image data, ${size:-no size}," ||
+    fail "docs/screenshot.png is $(file -b "$source/docs/screenshot.png"), the metainfo says $size"
+
+# The changelog is Debian's, for the version packaged: its newest entry names that version.
+gzip -dc "$dest/root/usr/share/doc/headset-check/changelog.gz" | sed -n 1p |
+    grep -qF "headset-check ($version) " || fail "the changelog's newest entry is not $version"
+
+if ! lintian --fail-on error "$deb" >"$dest/lintian.txt" 2>"$dest/lintian.err"; then
+    fail "lintian found errors (or could not run):"
+    cat "$dest/lintian.txt" "$dest/lintian.err" >&2
+fi
+warnings=$(sed -n 's/^W: [^:]*: //p' "$dest/lintian.txt")
+
 finish_checks
+[ -z "$warnings" ] || printf 'lintian warnings:\n%s\n' "$warnings"
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, Installed-Size $(field Installed-Size) KiB"
 echo "Depends: $depends"
