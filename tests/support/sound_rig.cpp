@@ -202,13 +202,6 @@ void MonitorCapture::stop() {
     child_.stop();
 }
 
-std::vector<std::vector<std::int16_t>> recordSpeakers(std::chrono::milliseconds duration) {
-    MonitorCapture capture;
-    std::this_thread::sleep_for(duration);
-    capture.stop();
-    return capture.channels();
-}
-
 MicFeed::MicFeed(std::vector<std::int16_t> samples, bool loop, const char* sink)
     : child_(pacatMic(sink), ChildPipe::Direction::WriteStdin), samples_(std::move(samples)),
       loop_(loop) {

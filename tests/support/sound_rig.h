@@ -87,9 +87,6 @@ private:
     std::thread reader_;
 };
 
-// Records the speakers' monitor for `duration`; per-channel samples.
-std::vector<std::vector<std::int16_t>> recordSpeakers(std::chrono::milliseconds duration);
-
 // Plays samples (16000 Hz mono s16) into the microphone's sink (or another sink of that format)
 // in the background, once or looped, until finished or destroyed.
 class MicFeed {
