@@ -344,15 +344,11 @@ TEST_P(Burst, EndsInAConsistentStateWithEveryHandlerReturned) {
         return;
     }
 
-    // One more period: a recording that ended while the cycle ran enables 按钮1 until the next
-    // tick disables it again.
-    s.form.delayWithEvents(kStepMs + 100);
     const int period = s.period("时钟1");
     if (period == kStepMs) {
-        EXPECT_EQ(s.caption("按钮1"), "播放中");
-        EXPECT_FALSE(s.enabled("按钮1"));
-        // Right after a tick the picture is the step's own (a label's wait may have put the idle
-        // picture over it until then).
+        // Looked at right after the next tick: a recording that ended while the cycle ran enables
+        // 按钮1 until a tick disables it again, and a label's wait may have put the idle picture
+        // over the step's own until then.
         const std::int32_t before = s.step();
         ASSERT_TRUE(rig::eventually(
             [&] {
@@ -360,6 +356,8 @@ TEST_P(Burst, EndsInAConsistentStateWithEveryHandlerReturned) {
                 return s.step() != before;
             },
             std::chrono::milliseconds(2 * kStepMs)));
+        EXPECT_EQ(s.caption("按钮1"), "播放中");
+        EXPECT_FALSE(s.enabled("按钮1"));
         EXPECT_EQ(s.shownStep(), s.step());
     } else {
         EXPECT_EQ(period, 0);

@@ -246,6 +246,7 @@ TEST_F(CaptureTest, StopWaitsForTheBlockBeingDrawnAndIsFinal) {
 
     const std::uint64_t traceFrames = frames("画板1");
     const std::uint64_t spectrumFrames = frames("画板2");
+    // Watched for about ten block periods: nothing more arrives or is drawn.
     form.delayWithEvents(300);
     EXPECT_EQ(watch.seen().size(), atStop.size()) << "a notification came after the stop";
     EXPECT_EQ(state().captureState.load(), kCaptureStopped);
@@ -282,6 +283,7 @@ TEST_F(CaptureWithoutDeviceTest, TellsTheUserAndChangesNothing) {
     EXPECT_EQ(buttons(), "enabled/disabled") << "as the window definition gives them";
 
     startCapture(program);
+    // Watched for a while: one box, and nothing starts behind it.
     form.delayWithEvents(300);
     EXPECT_EQ(boxes.size(), 2u) << "every start tells the user again";
     EXPECT_EQ(buttons(), "enabled/disabled");

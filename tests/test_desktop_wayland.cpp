@@ -302,28 +302,31 @@ RecordedRun record() {
                          "XDG_RUNTIME_DIR=" + compositor.runtimeDir().string()}),
         output.string());
 
-    // The left step begins with the window and the whole cycle lasts 3.2 s: 2 s after the first
-    // frame covers the left clip and the start of the right one. The streams are looked at on
-    // the server while they play.
-    std::optional<Clock::time_point> mappedAt;
+    // The left step begins with the window; the run goes on until its clip has been heard to
+    // its end (quiet after it, or the next clip begun). The streams are looked at on the server
+    // while they play.
+    const auto firstClipOver = [&] {
+        const auto speakers = capture.channels();
+        const auto clips = hc::testing::clipsOn(speakers);
+        constexpr std::size_t kAfterFrames = kFrameRateHz / 10;
+        return clips.size() > 1 ||
+               (clips.size() == 1 && speakers[0].size() > clips.front().lastFrame + kAfterFrames);
+    };
     const auto limit = Clock::now() + 15s;
     while (Clock::now() < limit) {
-        if (!mappedAt) {
+        if (!run.window) {
             run.window = compositor.mappedWindow(run.programPid);
-            if (run.window) {
-                mappedAt = Clock::now();
-            }
         }
         if (run.streamIconNames.empty()) {
             run.streamIconNames = iconNamesOfProgramStreams();
         }
-        if (mappedAt && Clock::now() - *mappedAt >= 2s && !run.streamIconNames.empty()) {
+        if (run.window && !run.streamIconNames.empty() && firstClipOver()) {
             break;
         }
         if (waitForExit(run.programPid, 0ms)) {
             break; // ended by itself: what it wrote tells why
         }
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(50ms); // between two looks
     }
 
     compositor.closeWindows();

@@ -224,6 +224,8 @@ TEST_P(UnwritableRecording, TellsTheUserPlaysNothingAndComesBackToIdle) {
     rig::MonitorCapture speakers;
 
     SampledRecordClick click(p);
+    // Watched for a while after the test: nothing may play, and the status bar settles on the
+    // count of a closed capture.
     p.runEvents(1500);
     speakers.stop();
 

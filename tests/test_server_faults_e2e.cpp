@@ -143,6 +143,7 @@ TEST_F(ServerFaultsOnScreen, WindowRidesOutTheServerDyingAndItsMonitorComesBack)
     auto tone = toneInto(kMicHz);
     Window window({"TMPDIR=" + folder.path().string()});
     ASSERT_TRUE(window.shown()) << "no main window";
+    const Image idle = window.restingLook("录音按钮");
     ASSERT_TRUE(rig::eventually(
         [&] {
             return window.bands({kMicBands[0], kMicBands[1]}, true);
@@ -166,7 +167,16 @@ TEST_F(ServerFaultsOnScreen, WindowRidesOutTheServerDyingAndItsMonitorComesBack)
         ASSERT_TRUE(rig::eventually([&] { return showsChannelStep(window.canvas()); }, 3s))
             << "the channel cycle does not run: the canvas shows " << nameOf(window.canvas());
         rig::ServerOutage gone;
-        std::this_thread::sleep_for(500ms);
+        // The cycle takes its next step, and plays its clip, with the server gone.
+        const CanvasPicture atDeath = window.canvas();
+        EXPECT_TRUE(rig::eventually(
+            [&] {
+                const CanvasPicture now = window.canvas();
+                return now != atDeath && (showsChannelStep(now) || now == CanvasPicture::Idle);
+            },
+            3s))
+            << "the channel cycle stopped when the server died: the canvas shows "
+            << nameOf(window.canvas());
         ASSERT_TRUE(window.running()) << "the program ended when the server died";
 
         window.click("按钮2");
@@ -185,13 +195,18 @@ TEST_F(ServerFaultsOnScreen, WindowRidesOutTheServerDyingAndItsMonitorComesBack)
     {
         SCOPED_TRACE("outage during a recording");
         window.click("录音按钮");
+        window.clickNowhere();
+        // The moment of the fault is the test's input: well inside the recording's two seconds.
         std::this_thread::sleep_for(700ms);
         EXPECT_EQ(window.canvas(), CanvasPicture::Idle) << "the record test stops the cycle";
         rig::ServerOutage gone;
-        // What was recorded before the death is saved; its playback finds no server.
+        // What was recorded before the death is saved; its playback finds no server, and the
+        // test comes to its end.
         EXPECT_TRUE(rig::eventually([&] { return fs::exists(recording); }, 8s))
             << "no abc.wav after the recording's wait";
-        std::this_thread::sleep_for(3s);
+        EXPECT_TRUE(window.steadyLook("录音按钮", 300ms, 10s, [&](const Image& look) {
+            return look.pixels == idle.pixels;
+        })) << "the record button did not come back after the server died";
         ASSERT_TRUE(window.running()) << "the program ended when the server died";
         window.click("按钮1");
         EXPECT_TRUE(rig::eventually([&] { return window.canvas() == CanvasPicture::Left; }, 3s))

@@ -108,9 +108,11 @@ TEST_F(SoundTest, StopAudioCutsEverySound) {
     media.stopAudio();
     EXPECT_EQ(media.activeCount(), 0);
 
-    // What was already on its way through the monitor drains within a few fragments; after that
-    // the speakers stay silent although seconds of both clips were still queued.
-    std::this_thread::sleep_for(300ms);
+    // What was already on its way through the monitor drains within a few fragments, long
+    // before the clips' remaining seconds would have ended; after that the speakers stay silent
+    // (watched for half a second) although seconds of both clips were still queued.
+    ASSERT_TRUE(eventually([&] { return capture->quietFor(100ms); }, 2s))
+        << "the clips went on after stopAudio";
     capture->clear();
     std::this_thread::sleep_for(500ms);
     capture->stop();

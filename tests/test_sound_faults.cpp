@@ -119,8 +119,9 @@ TEST_F(SoundFaults, EverythingUnderWaySurvivesTheServerDyingAndComesBack) {
             ASSERT_TRUE(eventually([&] { return !server.connected(); }, 5s));
             // The clip's stream failed with the connection and is released.
             EXPECT_TRUE(eventually([&] { return media.activeCount() == 0; }, 5s));
-            // Let what was under way at the moment of death come through, then expect silence.
-            std::this_thread::sleep_for(300ms);
+            // What was under way at the moment of death comes through; then blocks stop.
+            ASSERT_TRUE(eventually([&] { return tap.quietFor(200ms); }, 3s))
+                << "blocks keep coming without a server";
             blocksAtDeath = tap.blocks();
 
             struct Call {
@@ -171,6 +172,7 @@ TEST_F(SoundFaults, EverythingUnderWaySurvivesTheServerDyingAndComesBack) {
             EXPECT_GT(size, kWavHeaderBytes + 8000);
             EXPECT_EQ((size - kWavHeaderBytes) % 2, 0u);
 
+            // Watched for longer still, the calls above included: no block comes.
             std::this_thread::sleep_for(700ms);
             EXPECT_EQ(tap.blocks(), blocksAtDeath) << "blocks without a server";
             gone.end();
@@ -223,7 +225,8 @@ TEST_F(SoundFaults, ClosingWhileTheServerIsGoneReturnsAtOnce) {
 
     ServerOutage gone;
     ASSERT_TRUE(eventually([&] { return !server->connected(); }, 5s));
-    // A few reconnection attempts come and go meanwhile.
+    // The close comes after a few reconnection attempts have come and gone: the moment is the
+    // test's input, and nothing outside the connection shows the attempts.
     std::this_thread::sleep_for(600ms);
     const auto stopTook = timed([&] { tap.stop(); });
     EXPECT_LT(stopTook, kCallLimit) << ms(stopTook) << " ms";
@@ -231,6 +234,7 @@ TEST_F(SoundFaults, ClosingWhileTheServerIsGoneReturnsAtOnce) {
     const auto closeTook = timed([&] { server.reset(); });
     EXPECT_LT(closeTook, kCallLimit) << ms(closeTook) << " ms";
     gone.end();
+    // Watched for half a second with the server back and warm: a stopped device stays stopped.
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(tap.blocks(), blocks);
 }

@@ -112,6 +112,7 @@ TEST_F(WaveInTest, ResetHandsBackThePendingHeaderThenNothingMore) {
     EXPECT_NE(waveInAddBuffer(capture.device, &capture.header, sizeof capture.header),
               MMSYSERR_NOERROR);
     EXPECT_NE(waveInStart(capture.device), MMSYSERR_NOERROR);
+    // Watched for several block periods (32 ms each): no block may come.
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(capture.blocks(), afterReset);
 

@@ -1,10 +1,21 @@
 #include "tests/support/main_window_on_screen.h"
 
 #include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace hc::test {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A point of the client area with no control under it.
+constexpr int kNeutralX = 500;
+constexpr int kNeutralY = 245;
+
+} // namespace
 
 MainWindowOnScreen::MainWindowOnScreen(const std::string& program,
                                        const std::vector<std::string>& environment)
@@ -20,6 +31,10 @@ void MainWindowOnScreen::click(std::string_view control) {
     program_.click(*id_, x, y);
 }
 
+void MainWindowOnScreen::clickNowhere() {
+    program_.click(*id_, kNeutralX, kNeutralY);
+}
+
 void MainWindowOnScreen::close() {
     program_.close(*id_);
 }
@@ -30,6 +45,42 @@ bool MainWindowOnScreen::running() {
 
 Image MainWindowOnScreen::look(std::string_view control) const {
     return program_.grab(onScreen(client_, control));
+}
+
+std::optional<Image>
+MainWindowOnScreen::steadyLook(std::string_view control, std::chrono::milliseconds span,
+                               std::chrono::milliseconds limit,
+                               const std::function<bool(const Image&)>& wanted) const {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    std::optional<Image> held;
+    Clock::time_point heldSince{};
+    for (;;) {
+        const auto now = Clock::now();
+        Image shot = look(control);
+        if (wanted && !wanted(shot)) {
+            held.reset();
+        } else if (!held || shot.width != held->width || shot.height != held->height ||
+                   shot.pixels != held->pixels) {
+            held = std::move(shot);
+            heldSince = now;
+        } else if (now - heldSince >= span) {
+            return held;
+        }
+        if (now > deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(20ms); // between two looks
+    }
+}
+
+Image MainWindowOnScreen::restingLook(std::string_view control) {
+    clickNowhere();
+    auto look = steadyLook(control, 300ms, 10s);
+    if (!look) {
+        throw std::runtime_error(std::string(control) + " never held still");
+    }
+    return std::move(*look);
 }
 
 CanvasPicture MainWindowOnScreen::canvas() const {

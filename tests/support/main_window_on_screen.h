@@ -6,6 +6,8 @@
 #include "tests/support/screen.h"
 #include "tests/support/window_view.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,12 +28,25 @@ public:
 
     // A click on the centre of `control`.
     void click(std::string_view control);
+    // A click on a point of the client area with no control under it: moves the pointer off the
+    // buttons, so that their look does not depend on hovering, and starts nothing.
+    void clickNowhere();
     void close();
     // Whether the program has not exited yet.
     bool running();
 
     // The pixels of `control` as the screen shows them.
     Image look(std::string_view control) const;
+    // The pixels of `control` once they have stayed the same for `span` while meeting `wanted`
+    // (any look when it is empty); nothing when that has not happened within `limit`. A control
+    // that holds still has finished what it was doing: a window partly repainted, a box closing
+    // over it or a transient look never passes.
+    std::optional<Image> steadyLook(std::string_view control, std::chrono::milliseconds span,
+                                    std::chrono::milliseconds limit,
+                                    const std::function<bool(const Image&)>& wanted = {}) const;
+    // The look of `control` at rest with the pointer away from it, once it has held still for a
+    // moment (a window just shown may still be painting); throws when it never does.
+    Image restingLook(std::string_view control);
     CanvasPicture canvas() const;
 
 private:

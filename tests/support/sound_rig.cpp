@@ -131,7 +131,12 @@ void MonitorCapture::readLoop() {
         for (std::size_t i = 0; i < samples; ++i) {
             const auto v = static_cast<std::int16_t>(chunk[2 * i] | (chunk[2 * i + 1] << 8));
             interleaved_.push_back(v);
-            loud = loud || std::abs(static_cast<int>(v)) > threshold_;
+            if (std::abs(static_cast<int>(v)) > threshold_) {
+                loud = true;
+                quietSamples_ = 0;
+            } else {
+                ++quietSamples_;
+            }
         }
         if (loud) {
             if (firstLoud_ == Clock::time_point{}) {
@@ -170,6 +175,13 @@ Clock::time_point MonitorCapture::lastLoudAt() const {
     return lastLoud_;
 }
 
+bool MonitorCapture::quietFor(std::chrono::milliseconds span) const {
+    const auto needed = static_cast<std::size_t>(span.count()) * kSpeakersRateHz / 1000 *
+                        static_cast<std::size_t>(kSpeakersChannels);
+    std::lock_guard guard(mutex_);
+    return quietSamples_ >= needed;
+}
+
 void MonitorCapture::clear() {
     std::lock_guard guard(mutex_);
     // Keep the frame alignment: drop whole frames only.
@@ -179,6 +191,7 @@ void MonitorCapture::clear() {
                                                        kSpeakersChannels));
     firstLoud_ = {};
     lastLoud_ = {};
+    quietSamples_ = 0;
 }
 
 void MonitorCapture::stop() {
@@ -187,13 +200,6 @@ void MonitorCapture::stop() {
         reader_.join();
     }
     child_.stop();
-}
-
-std::vector<std::vector<std::int16_t>> recordSpeakers(std::chrono::milliseconds duration) {
-    MonitorCapture capture;
-    std::this_thread::sleep_for(duration);
-    capture.stop();
-    return capture.channels();
 }
 
 MicFeed::MicFeed(std::vector<std::int16_t> samples, bool loop, const char* sink)

@@ -67,6 +67,9 @@ public:
     // when none yet.
     Clock::time_point firstLoudAt() const;
     Clock::time_point lastLoudAt() const;
+    // Whether the most recent `span` of what was captured holds no loud sample. Counted in
+    // frames, so a monitor that stalls never passes for a quiet one.
+    bool quietFor(std::chrono::milliseconds span) const;
     // Forgets what was captured (and the loud times); capture goes on.
     void clear();
     void stop();
@@ -80,11 +83,9 @@ private:
     std::vector<std::int16_t> interleaved_;
     Clock::time_point firstLoud_{};
     Clock::time_point lastLoud_{};
+    std::size_t quietSamples_ = 0; // since the last loud sample (or the last clear)
     std::thread reader_;
 };
-
-// Records the speakers' monitor for `duration`; per-channel samples.
-std::vector<std::vector<std::int16_t>> recordSpeakers(std::chrono::milliseconds duration);
 
 // Plays samples (16000 Hz mono s16) into the microphone's sink (or another sink of that format)
 // in the background, once or looped, until finished or destroyed.

@@ -94,6 +94,12 @@ struct WaveInTap {
         return index < arrivals.size() ? std::optional(arrivals[index]) : std::nullopt;
     }
 
+    // Whether no block has arrived for `span`.
+    bool quietFor(std::chrono::milliseconds span) {
+        std::lock_guard guard(mutex);
+        return arrivals.empty() || Clock::now() - arrivals.back() >= span;
+    }
+
     // Amplitude of `hz` in the most recent 100 ms.
     double recentTone(double hz) {
         std::lock_guard guard(mutex);
