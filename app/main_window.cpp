@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/desktop/app_icon.h"
 #include "app/window_definition.h"
 #include "headphone/channel_test.h"
 #include "monitor/band_bars.h"
@@ -134,6 +135,8 @@ HandlerTable mainWindowHandlers(Program& program) {
 }
 
 void loadMainWindow(Program& program) {
+    // The icon's theme name is the desktop entry's, as installed.
+    program.form.setProgramIcon("headset-check", appicon::allSizes());
     program.form.loadStartWindow(mainWindowDefinition(), mainWindowHandlers(program));
 }
 

@@ -17,7 +17,8 @@ void onMainWindowDestroyed(Program& program);
 // Every handler of the window definition's event bindings, bound to `program`.
 HandlerTable mainWindowHandlers(Program& program);
 
-// Builds the main window with its handlers; the runtime raises the created event, then shows it.
+// Gives the runtime the program's icon and builds the main window with its handlers; the runtime
+// raises the created event, then shows it.
 void loadMainWindow(Program& program);
 
 // The program's entry: runtimes, state, exit routine, main window, message loop. Returns 0.

@@ -4,8 +4,6 @@
 #   cpack -G DEB --config <build>/CPackConfig.cmake         (in <build>, after building)
 include(GNUInstallDirs)
 
-add_subdirectory(${PROJECT_SOURCE_DIR}/app/desktop ${PROJECT_BINARY_DIR}/app/desktop)
-
 set(hc_desktop_dir ${PROJECT_SOURCE_DIR}/app/desktop)
 install(TARGETS headset-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${hc_desktop_dir}/headset-check.desktop

@@ -1,6 +1,5 @@
 #include "runtime/form_runtime.h"
 
-#include "app/desktop/app_icon.h"
 #include "runtime/canvas_widget.h"
 #include "runtime/trans_label_widget.h"
 
@@ -42,11 +41,9 @@ QString qstr(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The installed program finds its icon in the theme; started from anywhere else (the build tree,
-// an unusual prefix) the window shows the same icon from the program itself.
-QIcon builtInIcon() {
+QIcon iconFromPngs(std::span<const std::span<const std::uint8_t>> pngs) {
     QIcon icon;
-    for (const std::span<const std::uint8_t> png : appicon::allSizes()) {
+    for (const std::span<const std::uint8_t> png : pngs) {
         QPixmap pixmap;
         pixmap.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG");
         icon.addPixmap(pixmap);
@@ -155,6 +152,13 @@ FormRuntime::~FormRuntime() {
 
 void FormRuntime::registerExitRoutine(std::function<void()> routine) {
     impl_->exitRoutine = std::move(routine);
+}
+
+void FormRuntime::setProgramIcon(std::string_view themeName,
+                                 std::span<const std::span<const std::uint8_t>> pngs) {
+    // The application's icon is every window's unless a window sets its own, message boxes
+    // included.
+    QApplication::setWindowIcon(QIcon::fromTheme(qstr(themeName), iconFromPngs(pngs)));
 }
 
 void FormRuntime::Impl::buildControl(const ControlDefinition& def, QWidget* parent,
@@ -273,7 +277,6 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(qstr(definition.caption));
-    window->setWindowIcon(QIcon::fromTheme(QStringLiteral("headset-check"), builtInIcon()));
     window->setFixedSize(definition.clientWidth, definition.clientHeight);
     QPalette buttonFace = window->palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -59,6 +60,13 @@ public:
 
     // Called once on the GUI thread after the message loop has ended; never after runtimeStop.
     void registerExitRoutine(std::function<void()> routine);
+
+    // The program's icon for its windows and boxes: the icon named `themeName` in the desktop's
+    // icon theme, else the same picture from `pngs` (PNG files, one per size). The installed
+    // program is in the theme; started from anywhere else (the build tree, a prefix the desktop
+    // does not search) it shows its own copy. Call before loadStartWindow.
+    void setProgramIcon(std::string_view themeName,
+                        std::span<const std::span<const std::uint8_t>> pngs);
 
     // Creates the window and its controls hidden, starts every timer whose period is above 0,
     // raises the created event, then shows the window centred on the screen. A definition the

@@ -6,8 +6,11 @@
 #include "runtime/trans_label_widget.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -440,6 +443,29 @@ TEST_F(FormRuntimeTest, CanvasTilesItsPictureAndFallsBackToItsBackground) {
     good.assign(good.size(), 0);
     shown = canvas->grab().toImage();
     EXPECT_EQ(pixelOf(shown, 5, 4), expected(5, 4)) << "the next good picture recovers";
+}
+
+// Where the icon theme has no icon of the name, every window of the program shows the pictures it
+// was given, each size its own.
+TEST_F(FormRuntimeTest, ProgramIconFallsBackToTheGivenPictures) {
+    const auto png = [](int side, QColor colour) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    };
+    const std::vector<std::uint8_t> small = png(16, Qt::red);
+    const std::vector<std::uint8_t> large = png(32, Qt::blue);
+    const std::array<std::span<const std::uint8_t>, 2> pngs = {small, large};
+    form.setProgramIcon("no-such-icon-in-any-theme", pngs);
+    load();
+    const QIcon icon = window()->windowIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    EXPECT_EQ(icon.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(icon.pixmap(32).toImage().pixelColor(8, 8), QColor(Qt::blue));
 }
 
 // Pixels of two equally sized images that differ by more than the rounding of blending text in
