@@ -1,8 +1,8 @@
 #pragma once
 // The main window's own events, the wiring of every control's events to the program's handlers,
 // and the program's entry.
-#include "app/program.h"
 #include "runtime/form_runtime.h"
+#include "state/program.h"
 
 namespace hc {
 

@@ -7,9 +7,9 @@
 // wave-in layer's notification thread. captureState is the only field both write. Once
 // stopCapture has returned no notification is running or can start, so the drawing surfaces may
 // be released at once.
-#include "app/program.h"
 #include "monitor/displays.h"
 #include "runtime/wave_in.h"
+#include "state/program.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 // What every handler of the program works with: the runtimes it calls and its state.
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 #include <memory>
 
