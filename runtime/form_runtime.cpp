@@ -37,6 +37,52 @@ std::int32_t propertyInt(const PropertyValue& value) {
 
 namespace {
 
+std::string_view eventName(EventKind event) {
+    switch (event) {
+    case EventKind::Created:
+        return "Created";
+    case EventKind::CanClose:
+        return "CanClose";
+    case EventKind::Destroyed:
+        return "Destroyed";
+    case EventKind::Clicked:
+        return "Clicked";
+    case EventKind::Periodic:
+        return "Periodic";
+    case EventKind::ListItemSelected:
+        return "ListItemSelected";
+    case EventKind::LeftButtonUp:
+        return "LeftButtonUp";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+std::vector<std::string> unresolvedBindings(const WindowDefinition& definition,
+                                            const HandlerTable& handlers) {
+    std::vector<std::string> unresolved;
+    for (const EventBinding& binding : definition.events) {
+        std::string what =
+            "event " + std::string(eventName(binding.event)) + " of " +
+            (binding.control.empty() ? std::string("the window")
+                                     : "control \"" + std::string(binding.control) + "\"");
+        const bool controlKnown =
+            binding.control.empty() ||
+            std::any_of(definition.controls.begin(), definition.controls.end(),
+                        [&](const ControlDefinition& def) { return def.name == binding.control; });
+        if (!controlKnown) {
+            unresolved.push_back(what + ": the definition has no such control");
+        } else if (!handlers.contains(binding.handler)) {
+            unresolved.push_back(what + ": no handler named \"" + std::string(binding.handler) +
+                                 "\"");
+        }
+    }
+    return unresolved;
+}
+
+namespace {
+
 QString qstr(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -324,11 +370,19 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
 }
 
 void FormRuntime::loadStartWindow(const WindowDefinition& definition, HandlerTable handlers) {
-    for (const EventBinding& binding : definition.events) {
-        auto it = handlers.find(binding.handler);
-        if (it != handlers.end()) {
-            impl_->handlers[{std::string(binding.control), binding.event}] = it->second;
+    // Bindings are matched by spelling: one that matches nothing would leave its event dead
+    // without a trace, so the window is refused instead.
+    const std::vector<std::string> unresolved = unresolvedBindings(definition, handlers);
+    if (!unresolved.empty()) {
+        std::string message = "载入启动窗口失败";
+        for (const std::string& line : unresolved) {
+            message += "\n" + line;
         }
+        runtimeStop(message);
+    }
+    for (const EventBinding& binding : definition.events) {
+        impl_->handlers[{std::string(binding.control), binding.event}] =
+            handlers.find(binding.handler)->second;
     }
     try {
         impl_->build(definition);

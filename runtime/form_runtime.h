@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace hc {
 
@@ -70,7 +71,9 @@ public:
 
     // Creates the window and its controls hidden, starts every timer whose period is above 0,
     // raises the created event, then shows the window centred on the screen. A definition the
-    // runtime cannot build stops the program with "载入启动窗口失败".
+    // runtime cannot build stops the program with "载入启动窗口失败"; so does one with an event
+    // binding that cannot be wired (see unresolvedBindings), before anything is built, the
+    // message naming each such binding.
     void loadStartWindow(const WindowDefinition& definition, HandlerTable handlers);
 
     // Dispatches events until no window of the program is left, then runs the exit routine.
@@ -125,6 +128,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The event bindings of `definition` that cannot be wired: a handler missing from `handlers`, or
+// a control the definition does not have. One line for each, naming the binding; empty when
+// every binding resolves.
+std::vector<std::string> unresolvedBindings(const WindowDefinition& definition,
+                                            const HandlerTable& handlers);
 
 // Reads an int property, 0 when the value is of another kind.
 std::int32_t propertyInt(const PropertyValue& value);

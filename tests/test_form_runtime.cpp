@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -533,6 +534,73 @@ TEST_F(FormRuntimeTest, TransparentLabelShowsItsTextAsAPlainLabelWouldAfterEvery
         change(reference);
         EXPECT_EQ(pixelsApart(ours.grab().toImage(), plain.grab().toImage()), 0) << what;
     }
+}
+
+// Bindings are checked against the handlers and the controls before a window is built: each row
+// is the test window's bindings with one or two spelt differently, and the lines that must name
+// them.
+TEST(EventBindings, EveryBindingMustNameAHandlerAndAControl) {
+    struct Row {
+        const char* what;
+        std::vector<EventBinding> events;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {"as defined", {kEvents.begin(), kEvents.end()}, {}},
+        {"handler misspelt",
+         {{"", EventKind::Created, "created"}, {"button", EventKind::Clicked, "click"}},
+         {R"(event Clicked of control "button": no handler named "click")"}},
+        {"window event without handler",
+         {{"", EventKind::Destroyed, "destroy"}},
+         {R"(event Destroyed of the window: no handler named "destroy")"}},
+        {"control misspelt", // its handler exists, but the event could never be raised
+         {{"buton", EventKind::Clicked, "clicked"}},
+         {R"(event Clicked of control "buton": the definition has no such control)"}},
+        {"both, in definition order",
+         {{"timer", EventKind::Periodic, "tock"}, {"boxx", EventKind::ListItemSelected, "x"}},
+         {R"(event Periodic of control "timer": no handler named "tock")",
+          R"(event ListItemSelected of control "boxx": the definition has no such control)"}},
+        {"handler names are case-sensitive",
+         {{"ticker", EventKind::Periodic, "Ticker"}},
+         {R"(event Periodic of control "ticker": no handler named "Ticker")"}},
+    };
+    HandlerTable handlers;
+    for (const char* name :
+         {"created", "canClose", "destroyed", "clicked", "tick", "ticker", "selected"}) {
+        handlers[name] = [](const EventArgs&) {
+        };
+    }
+    for (const Row& row : rows) {
+        WindowDefinition window = kWindow;
+        window.events = row.events;
+        EXPECT_EQ(unresolvedBindings(window, handlers), row.expected) << row.what;
+    }
+}
+
+// A window with a binding that matches no handler is refused before any handler runs (the created
+// one would end with 3, a loaded window with 4): the error stop, naming the binding.
+TEST(EventBindings, LoadingAWindowWithAnUnknownHandlerStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::array events = {EventBinding{"", EventKind::Created, "created"},
+                               EventBinding{"button", EventKind::Clicked, "onButtonClicked"}};
+    WindowDefinition window = kWindow;
+    window.events = events;
+    EXPECT_EXIT(
+        {
+            FormRuntime form(argc, argv);
+            HandlerTable handlers;
+            handlers["created"] = [](const EventArgs&) {
+                std::_Exit(3);
+            };
+            handlers["clicked"] = [](const EventArgs&) {
+            };
+            acceptNextBox(nullptr, nullptr);
+            form.loadStartWindow(window, handlers);
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(255),
+        "运行时出错!\n错误信息：载入启动窗口失败\n"
+        R"(event Clicked of control "button": no handler named "onButtonClicked")");
 }
 
 TEST(RuntimeStop, ShowsTheErrorAndEndsWithMinusOne) {
