@@ -72,6 +72,15 @@ void onMainWindowDestroyed(Program& program) {
     releaseDrawSurfaces(*program.state);
 }
 
+void onProgramExit(Program& program) {
+    if (program.state) {
+        // After the destroyed event both are done already and change nothing.
+        stopCapture(program);
+        releaseDrawSurfaces(*program.state);
+    }
+    releaseAppState(program.state);
+}
+
 HandlerTable mainWindowHandlers(Program& program) {
     Program* p = &program;
     return {
@@ -146,7 +155,7 @@ int runProgram(int& argc, char** argv) {
     MediaRuntime media(sound);
     WaveRecord recorder(sound);
     Program program{form, sound, media, recorder, buildAppState()};
-    form.registerExitRoutine([&program] { releaseAppState(program.state); });
+    form.registerExitRoutine([&program] { onProgramExit(program); });
     loadMainWindow(program);
     return form.runMessageLoop();
 }

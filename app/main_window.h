@@ -14,6 +14,12 @@ void onMainWindowCanClose(Program& program, const EventArgs& args);
 // Stops the capture, then releases the drawing surfaces.
 void onMainWindowDestroyed(Program& program);
 
+// The program's exit routine, run once the message loop has ended: stops the capture and releases
+// the drawing surfaces where the destroyed event has not (a loop that ended without the window
+// being closed), then releases the state. The capture's notifications use the state, so it must
+// not go while they can still come.
+void onProgramExit(Program& program);
+
 // Every handler of the window definition's event bindings, bound to `program`.
 HandlerTable mainWindowHandlers(Program& program);
 

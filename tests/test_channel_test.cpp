@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         form.registerExitRoutine([this] {
             ++exitCalls;
-            releaseAppState(program.state);
+            onProgramExit(program);
         });
         loadMainWindow(program);
     }

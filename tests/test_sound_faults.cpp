@@ -314,7 +314,7 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
     int exitCalls = 0;
     form.registerExitRoutine([&] {
         ++exitCalls;
-        releaseAppState(program.state);
+        onProgramExit(program);
     });
     loadMainWindow(program);
     auto* recordButton = static_cast<QPushButton*>(form.nativeObject("录音按钮"));
