@@ -149,12 +149,12 @@ void loadMainWindow(Program& program) {
     program.form.loadStartWindow(mainWindowDefinition(), mainWindowHandlers(program));
 }
 
-int runProgram(int& argc, char** argv) {
+int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     FormRuntime form(argc, argv);
     SoundServer sound;
     MediaRuntime media(sound);
     WaveRecord recorder(sound);
-    Program program{form, sound, media, recorder, buildAppState()};
+    Program program{form, sound, media, recorder, buildAppState(), captureNotice};
     form.registerExitRoutine([&program] { onProgramExit(program); });
     loadMainWindow(program);
     return form.runMessageLoop();

@@ -28,6 +28,8 @@ HandlerTable mainWindowHandlers(Program& program);
 void loadMainWindow(Program& program);
 
 // The program's entry: runtimes, state, exit routine, main window, message loop. Returns 0.
-int runProgram(int& argc, char** argv);
+// `captureNotice` replaces the live capture's notification routine (see Program); the shipped
+// program passes none, a measuring build one that also times every block.
+int runProgram(int& argc, char** argv, WaveInProc captureNotice = nullptr);
 
 } // namespace hc

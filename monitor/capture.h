@@ -60,8 +60,9 @@ inline void onWaveInNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t
 // Opens the default recording device at 16000 Hz mono 16-bit with two fresh zeroed buffers and
 // starts filling the first; disables 开始录音 and enables 停止录音. Without a recording device it
 // shows the message box instead and changes nothing. A device still open from an earlier start
-// is closed first. GUI thread.
-void startCapture(Program& program, WaveInProc notice = onWaveInNotice);
+// is closed first. Blocks go to `notice`, else to program.captureNotice, else to onWaveInNotice.
+// GUI thread.
+void startCapture(Program& program, WaveInProc notice = nullptr);
 
 // Stops and closes the device (nothing to do when none is open), enables 开始录音 and disables
 // 停止录音. On return no notification is running and none will start. GUI thread.
