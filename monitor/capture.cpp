@@ -89,9 +89,12 @@ void startCapture(Program& program, WaveInProc notice) {
     header.lpData = state.sampleData1;
     header.dwBufferLength = static_cast<std::uint32_t>(state.bufferBytes);
 
+    // The state is set before the header is queued: from then on a notification may rotate it,
+    // and queuing takes the mainloop lock that notifications run under, which makes every write
+    // above visible to them whether or not the device waits for waveInStart.
+    state.captureState.store(kFillingBuffer1);
     waveInPrepareHeader(state.waveIn, &header, kHeaderSize);
     waveInAddBuffer(state.waveIn, &header, kHeaderSize);
-    state.captureState.store(kFillingBuffer1);
     waveInStart(state.waveIn);
 }
 
