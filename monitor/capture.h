@@ -53,7 +53,8 @@ using BlockDrawer = void (*)(AppState& state, std::span<const std::uint8_t> bloc
 std::span<const std::uint8_t> takeFilledBlock(AppState& state);
 
 // A notification routine for the wave-in layer; the instance value is the AppState. Only WIM_DATA
-// is acted on. Tests build one around a drawer of their own to watch every block.
+// is acted on. Tests and the measuring build build one around a drawer of their own to watch every
+// block, and hand it to startCapture or put it in Program::captureNotice.
 template <BlockDrawer draw>
 void captureNotice(HWAVEIN /*device*/, std::uint32_t message, std::uintptr_t instance,
                    std::uintptr_t /*param1*/, std::uintptr_t /*param2*/) {
