@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/desktop/app_icon.h"
 #include "app/window_definition.h"
 #include "headphone/channel_test.h"
 #include "monitor/band_bars.h"
@@ -71,6 +72,15 @@ void onMainWindowDestroyed(Program& program) {
     releaseDrawSurfaces(*program.state);
 }
 
+void onProgramExit(Program& program) {
+    if (program.state) {
+        // After the destroyed event both are done already and change nothing.
+        stopCapture(program);
+        releaseDrawSurfaces(*program.state);
+    }
+    releaseAppState(program.state);
+}
+
 HandlerTable mainWindowHandlers(Program& program) {
     Program* p = &program;
     return {
@@ -134,16 +144,18 @@ HandlerTable mainWindowHandlers(Program& program) {
 }
 
 void loadMainWindow(Program& program) {
+    // The icon's theme name is the desktop entry's, as installed.
+    program.form.setProgramIcon("headset-check", appicon::allSizes());
     program.form.loadStartWindow(mainWindowDefinition(), mainWindowHandlers(program));
 }
 
-int runProgram(int& argc, char** argv) {
+int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     FormRuntime form(argc, argv);
     SoundServer sound;
     MediaRuntime media(sound);
     WaveRecord recorder(sound);
-    Program program{form, sound, media, recorder, buildAppState()};
-    form.registerExitRoutine([&program] { releaseAppState(program.state); });
+    Program program{form, sound, media, recorder, buildAppState(), captureNotice};
+    form.registerExitRoutine([&program] { onProgramExit(program); });
     loadMainWindow(program);
     return form.runMessageLoop();
 }

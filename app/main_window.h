@@ -1,8 +1,8 @@
 #pragma once
 // The main window's own events, the wiring of every control's events to the program's handlers,
 // and the program's entry.
-#include "app/program.h"
 #include "runtime/form_runtime.h"
+#include "state/program.h"
 
 namespace hc {
 
@@ -14,13 +14,22 @@ void onMainWindowCanClose(Program& program, const EventArgs& args);
 // Stops the capture, then releases the drawing surfaces.
 void onMainWindowDestroyed(Program& program);
 
+// The program's exit routine, run once the message loop has ended: stops the capture and releases
+// the drawing surfaces where the destroyed event has not (a loop that ended without the window
+// being closed), then releases the state. The capture's notifications use the state, so it must
+// not go while they can still come.
+void onProgramExit(Program& program);
+
 // Every handler of the window definition's event bindings, bound to `program`.
 HandlerTable mainWindowHandlers(Program& program);
 
-// Builds the main window with its handlers; the runtime raises the created event, then shows it.
+// Gives the runtime the program's icon and builds the main window with its handlers; the runtime
+// raises the created event, then shows it.
 void loadMainWindow(Program& program);
 
 // The program's entry: runtimes, state, exit routine, main window, message loop. Returns 0.
-int runProgram(int& argc, char** argv);
+// `captureNotice` replaces the live capture's notification routine (see Program); the shipped
+// program passes none, a measuring build one that also times every block.
+int runProgram(int& argc, char** argv, WaveInProc captureNotice = nullptr);
 
 } // namespace hc

@@ -21,3 +21,8 @@ target_link_libraries(bench_mic_to_screen PRIVATE hc_test_window_view hc_test_so
                                                   PkgConfig::PULSE_SIMPLE)
 target_include_directories(bench_mic_to_screen PRIVATE ${PROJECT_SOURCE_DIR})
 hc_warnings(bench_mic_to_screen)
+# The program as shipped, noting the time of every block its live monitor hands to the displays
+# (scripts/measure-monitor's block period); the shipped program itself measures nothing.
+add_executable(measured_program measured_program.cpp)
+target_link_libraries(measured_program PRIVATE hc_app)
+hc_warnings(measured_program)

@@ -4,12 +4,8 @@
 #   cpack -G DEB --config <build>/CPackConfig.cmake         (in <build>, after building)
 include(GNUInstallDirs)
 
-# The date of this version's release, in the AppStream metainfo and the package's changelog.
-set(HC_RELEASE_DATE "2026-12-11")
 set(HC_PACKAGE_CONTACT "headset-check developers <headset-check@users.noreply.github.com>"
     CACHE STRING "Maintainer of the Debian package and contact in its changelog and copyright")
-
-add_subdirectory(${PROJECT_SOURCE_DIR}/app/desktop ${PROJECT_BINARY_DIR}/app/desktop)
 
 set(hc_desktop_dir ${PROJECT_SOURCE_DIR}/app/desktop)
 install(TARGETS headset-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -2,7 +2,7 @@
 // The headphone channel test: a timed cycle of left, right, both and a pause, each step showing
 // its picture and playing its voice clip on that channel only; buttons to start and stop the
 // cycle; and three click areas on the picture that play one clip on demand.
-#include "app/program.h"
+#include "state/program.h"
 
 #include <cstdint>
 #include <span>

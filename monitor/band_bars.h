@@ -2,7 +2,7 @@
 // The 64-band spectrum of the live monitor: a 512-point transform of each captured block, one
 // 3-pixel bar per band cut out of the gradient picture, and a white peak marker that holds and
 // then falls faster and faster.
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 #include <cstdint>
 #include <span>

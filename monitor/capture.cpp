@@ -3,9 +3,6 @@
 #include "monitor/capture_block.h"
 #include "runtime/form_runtime.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace hc {
@@ -27,26 +24,6 @@ void closeDevice(AppState& state) {
     waveInClose(state.waveIn);
     // The handle is dead now; a later stop must not hand it to the device layer again.
     state.waveIn = nullptr;
-}
-
-// Opt-in for measuring the block period (scripts/measure-monitor): when HC_BLOCK_TIMES names a
-// file, every block handed to the displays appends its monotonic time in microseconds as one
-// line. Opened on first use by the capture thread and left for the process's exit to close.
-void noteBlockTime() {
-    static std::FILE* const times = [] {
-        const char* path = std::getenv("HC_BLOCK_TIMES");
-        std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
-        if (file != nullptr) {
-            std::setvbuf(file, nullptr, _IOLBF, 64);
-        }
-        return file;
-    }();
-    if (times != nullptr) {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::fprintf(times, "%lld\n",
-                     static_cast<long long>(
-                         std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
-    }
 }
 
 } // namespace
@@ -74,11 +51,13 @@ std::span<const std::uint8_t> takeFilledBlock(AppState& state) {
         return {};
     }
     waveInAddBuffer(state.waveIn, &header, kHeaderSize);
-    noteBlockTime();
     return block;
 }
 
 void startCapture(Program& program, WaveInProc notice) {
+    if (notice == nullptr) {
+        notice = program.captureNotice != nullptr ? program.captureNotice : onWaveInNotice;
+    }
     AppState& state = *program.state;
     if (waveInGetNumDevs(program.sound) < 1) {
         program.form.messageBox(kNoDeviceText, box::kOk, kNoDeviceTitle);
@@ -110,9 +89,12 @@ void startCapture(Program& program, WaveInProc notice) {
     header.lpData = state.sampleData1;
     header.dwBufferLength = static_cast<std::uint32_t>(state.bufferBytes);
 
+    // The state is set before the header is queued: from then on a notification may rotate it,
+    // and queuing takes the mainloop lock that notifications run under, which makes every write
+    // above visible to them whether or not the device waits for waveInStart.
+    state.captureState.store(kFillingBuffer1);
     waveInPrepareHeader(state.waveIn, &header, kHeaderSize);
     waveInAddBuffer(state.waveIn, &header, kHeaderSize);
-    state.captureState.store(kFillingBuffer1);
     waveInStart(state.waveIn);
 }
 

@@ -3,13 +3,28 @@
 // sample buffers; every filled block is handed back at once with the other buffer and then drawn
 // by the trace and the spectrum on the notification thread.
 //
-// Threads: startCapture and stopCapture run on the GUI thread, the notification routine on the
-// wave-in layer's notification thread. captureState is the only field both write. Once
-// stopCapture has returned no notification is running or can start, so the drawing surfaces may
-// be released at once.
-#include "app/program.h"
+// Threads: startCapture and stopCapture run on the GUI thread; the notification routine runs on
+// the sound connection's mainloop thread, one at a time, with the mainloop lock held. Both
+// threads write the header (its data pointer), and the GUI thread writes the device handle and
+// the sample buffers the notifications read. What orders those accesses:
+//   - The GUI thread writes the handle, the buffers and the header only while no notification
+//     can run: in startCapture before the header is first queued, and in stopCapture after
+//     waveInReset. Queuing (waveInAddBuffer) takes the mainloop lock, so those writes happen
+//     before every notification of the new device. waveInReset takes the same lock, so it waits
+//     for a notification under way; it hands the queued header back through the routine and
+//     marks the device stopped, and no notification runs after it returns.
+//   - Between the two, the header belongs to the notification while it is out of the queue: the
+//     routine sets its data pointer and queues it again; the wave-in layer touches it only under
+//     the lock.
+//   - captureState is the one field both threads write while both may be running: a stop stores
+//     "stopped" while a notification may be rotating the buffers. It is atomic, and the
+//     rotation's compare-and-swap (takeFilledBlock) lets the stop win.
+//   - The drawing surfaces and the bands follow the first rule: built before the capture
+//     starts, released after it stops.
+// So once stopCapture has returned, the drawing surfaces and the state may be released at once.
 #include "monitor/displays.h"
 #include "runtime/wave_in.h"
+#include "state/program.h"
 
 #include <cstdint>
 #include <span>
@@ -38,7 +53,8 @@ using BlockDrawer = void (*)(AppState& state, std::span<const std::uint8_t> bloc
 std::span<const std::uint8_t> takeFilledBlock(AppState& state);
 
 // A notification routine for the wave-in layer; the instance value is the AppState. Only WIM_DATA
-// is acted on. Tests build one around a drawer of their own to watch every block.
+// is acted on. Tests and the measuring build build one around a drawer of their own to watch every
+// block, and hand it to startCapture or put it in Program::captureNotice.
 template <BlockDrawer draw>
 void captureNotice(HWAVEIN /*device*/, std::uint32_t message, std::uintptr_t instance,
                    std::uintptr_t /*param1*/, std::uintptr_t /*param2*/) {
@@ -60,8 +76,9 @@ inline void onWaveInNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t
 // Opens the default recording device at 16000 Hz mono 16-bit with two fresh zeroed buffers and
 // starts filling the first; disables 开始录音 and enables 停止录音. Without a recording device it
 // shows the message box instead and changes nothing. A device still open from an earlier start
-// is closed first. GUI thread.
-void startCapture(Program& program, WaveInProc notice = onWaveInNotice);
+// is closed first. Blocks go to `notice`, else to program.captureNotice, else to onWaveInNotice.
+// GUI thread.
+void startCapture(Program& program, WaveInProc notice = nullptr);
 
 // Stops and closes the device (nothing to do when none is open), enables 开始录音 and disables
 // 停止录音. On return no notification is running and none will start. GUI thread.

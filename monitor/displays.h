@@ -1,6 +1,6 @@
 #pragma once
 // Both live displays for one captured block, in the order the canvases are updated.
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 #include <cstdint>
 #include <span>

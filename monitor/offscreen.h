@@ -2,8 +2,8 @@
 // Stand-ins for the two monitor canvases when there is no window: front buffers of the canvases'
 // sizes, reached through window handles as the form runtime would hand them out. Tests and
 // benchmarks draw through these exactly as the program draws through its canvases.
-#include "app/app_state.h"
 #include "runtime/gdi.h"
+#include "state/app_state.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // The oscilloscope trace of the live monitor: one captured block drawn as a yellow line of 256
 // segments through the means of neighbouring sample pairs, zero on row 64, on the trace's memory
 // surface, then handed whole to the canvas.
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 #include <cstdint>
 #include <span>

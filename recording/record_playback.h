@@ -2,7 +2,7 @@
 // The record-and-playback test: one click records about two seconds with the recorder control,
 // saves it as abc.wav in the temporary folder and plays it back; a timer shows the running count
 // in the status bar; the format boxes choose the recorder's format for the next test.
-#include "app/program.h"
+#include "state/program.h"
 
 namespace hc {
 

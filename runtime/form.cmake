@@ -3,5 +3,5 @@ add_library(hc_form STATIC
     canvas_widget.cpp canvas_widget.h
     trans_label_widget.cpp trans_label_widget.h)
 target_include_directories(hc_form PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(hc_form PUBLIC hc_gdi Qt6::Widgets PRIVATE hc_picture hc_app_icon)
+target_link_libraries(hc_form PUBLIC hc_gdi Qt6::Widgets PRIVATE hc_picture)
 hc_warnings(hc_form)

@@ -1,6 +1,5 @@
 #include "runtime/form_runtime.h"
 
-#include "app/desktop/app_icon.h"
 #include "runtime/canvas_widget.h"
 #include "runtime/trans_label_widget.h"
 
@@ -38,15 +37,59 @@ std::int32_t propertyInt(const PropertyValue& value) {
 
 namespace {
 
+std::string_view eventName(EventKind event) {
+    switch (event) {
+    case EventKind::Created:
+        return "Created";
+    case EventKind::CanClose:
+        return "CanClose";
+    case EventKind::Destroyed:
+        return "Destroyed";
+    case EventKind::Clicked:
+        return "Clicked";
+    case EventKind::Periodic:
+        return "Periodic";
+    case EventKind::ListItemSelected:
+        return "ListItemSelected";
+    case EventKind::LeftButtonUp:
+        return "LeftButtonUp";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+std::vector<std::string> unresolvedBindings(const WindowDefinition& definition,
+                                            const HandlerTable& handlers) {
+    std::vector<std::string> unresolved;
+    for (const EventBinding& binding : definition.events) {
+        std::string what =
+            "event " + std::string(eventName(binding.event)) + " of " +
+            (binding.control.empty() ? std::string("the window")
+                                     : "control \"" + std::string(binding.control) + "\"");
+        const bool controlKnown =
+            binding.control.empty() ||
+            std::any_of(definition.controls.begin(), definition.controls.end(),
+                        [&](const ControlDefinition& def) { return def.name == binding.control; });
+        if (!controlKnown) {
+            unresolved.push_back(what + ": the definition has no such control");
+        } else if (!handlers.contains(binding.handler)) {
+            unresolved.push_back(what + ": no handler named \"" + std::string(binding.handler) +
+                                 "\"");
+        }
+    }
+    return unresolved;
+}
+
+namespace {
+
 QString qstr(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The installed program finds its icon in the theme; started from anywhere else (the build tree,
-// an unusual prefix) the window shows the same icon from the program itself.
-QIcon builtInIcon() {
+QIcon iconFromPngs(std::span<const std::span<const std::uint8_t>> pngs) {
     QIcon icon;
-    for (const std::span<const std::uint8_t> png : appicon::allSizes()) {
+    for (const std::span<const std::uint8_t> png : pngs) {
         QPixmap pixmap;
         pixmap.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG");
         icon.addPixmap(pixmap);
@@ -155,6 +198,13 @@ FormRuntime::~FormRuntime() {
 
 void FormRuntime::registerExitRoutine(std::function<void()> routine) {
     impl_->exitRoutine = std::move(routine);
+}
+
+void FormRuntime::setProgramIcon(std::string_view themeName,
+                                 std::span<const std::span<const std::uint8_t>> pngs) {
+    // The application's icon is every window's unless a window sets its own, message boxes
+    // included.
+    QApplication::setWindowIcon(QIcon::fromTheme(qstr(themeName), iconFromPngs(pngs)));
 }
 
 void FormRuntime::Impl::buildControl(const ControlDefinition& def, QWidget* parent,
@@ -273,7 +323,6 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(qstr(definition.caption));
-    window->setWindowIcon(QIcon::fromTheme(QStringLiteral("headset-check"), builtInIcon()));
     window->setFixedSize(definition.clientWidth, definition.clientHeight);
     QPalette buttonFace = window->palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
@@ -321,11 +370,19 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
 }
 
 void FormRuntime::loadStartWindow(const WindowDefinition& definition, HandlerTable handlers) {
-    for (const EventBinding& binding : definition.events) {
-        auto it = handlers.find(binding.handler);
-        if (it != handlers.end()) {
-            impl_->handlers[{std::string(binding.control), binding.event}] = it->second;
+    // Bindings are matched by spelling: one that matches nothing would leave its event dead
+    // without a trace, so the window is refused instead.
+    const std::vector<std::string> unresolved = unresolvedBindings(definition, handlers);
+    if (!unresolved.empty()) {
+        std::string message = "载入启动窗口失败";
+        for (const std::string& line : unresolved) {
+            message += "\n" + line;
         }
+        runtimeStop(message);
+    }
+    for (const EventBinding& binding : definition.events) {
+        impl_->handlers[{std::string(binding.control), binding.event}] =
+            handlers.find(binding.handler)->second;
     }
     try {
         impl_->build(definition);

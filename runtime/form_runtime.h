@@ -17,9 +17,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace hc {
 
@@ -60,9 +62,18 @@ public:
     // Called once on the GUI thread after the message loop has ended; never after runtimeStop.
     void registerExitRoutine(std::function<void()> routine);
 
+    // The program's icon for its windows and boxes: the icon named `themeName` in the desktop's
+    // icon theme, else the same picture from `pngs` (PNG files, one per size). The installed
+    // program is in the theme; started from anywhere else (the build tree, a prefix the desktop
+    // does not search) it shows its own copy. Call before loadStartWindow.
+    void setProgramIcon(std::string_view themeName,
+                        std::span<const std::span<const std::uint8_t>> pngs);
+
     // Creates the window and its controls hidden, starts every timer whose period is above 0,
     // raises the created event, then shows the window centred on the screen. A definition the
-    // runtime cannot build stops the program with "载入启动窗口失败".
+    // runtime cannot build stops the program with "载入启动窗口失败"; so does one with an event
+    // binding that cannot be wired (see unresolvedBindings), before anything is built, the
+    // message naming each such binding.
     void loadStartWindow(const WindowDefinition& definition, HandlerTable handlers);
 
     // Dispatches events until no window of the program is left, then runs the exit routine.
@@ -117,6 +128,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The event bindings of `definition` that cannot be wired: a handler missing from `handlers`, or
+// a control the definition does not have. One line for each, naming the binding; empty when
+// every binding resolves.
+std::vector<std::string> unresolvedBindings(const WindowDefinition& definition,
+                                            const HandlerTable& handlers);
 
 // Reads an int property, 0 when the value is of another kind.
 std::int32_t propertyInt(const PropertyValue& value);

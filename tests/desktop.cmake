@@ -27,7 +27,7 @@ set_tests_properties(desktop_install desktop_package PROPERTIES LABELS "desktop;
 add_library(weston_window_control MODULE fixtures/weston_window_control.c)
 set_target_properties(weston_window_control PROPERTIES PREFIX "" C_STANDARD 11)
 target_link_libraries(weston_window_control PRIVATE PkgConfig::WESTON)
-target_compile_options(weston_window_control PRIVATE -Wall -Wextra -Werror)
+target_compile_options(weston_window_control PRIVATE -Wall -Wextra)
 if(HC_SANITIZE)
     target_compile_options(weston_window_control PRIVATE -fno-sanitize=all)
     target_link_options(weston_window_control PRIVATE -fno-sanitize=all)

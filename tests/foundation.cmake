@@ -8,5 +8,5 @@ hc_test(test_form_runtime SOURCES test_form_runtime.cpp LIBS hc_form Qt6::Widget
 add_library(hc_test_screen STATIC support/screen.cpp support/screen.h support/window_layout.cpp
                                   support/window_layout.h)
 target_include_directories(hc_test_screen PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(hc_test_screen PUBLIC X11 Xtst hc_window_definition)
+target_link_libraries(hc_test_screen PUBLIC X11::X11 X11::Xtst hc_window_definition)
 hc_warnings(hc_test_screen)

@@ -114,7 +114,7 @@ public:
         boxWatch_.start(10);
         form.registerExitRoutine([this] {
             ++exitCalls;
-            releaseAppState(program.state);
+            onProgramExit(program);
         });
         loadMainWindow(program);
         if (window_ == nullptr) {

@@ -1,6 +1,6 @@
 // Live capture in-process with the real main window (offscreen screen, private sound server): the
-// buffer rotation after a restart, a stop that waits for the block being drawn and is final, and
-// start-up without any recording device.
+// buffer rotation after a restart, a stop that waits for the block being drawn and is final, the
+// exit routine after a loop that ended without closing, and start-up without any recording device.
 #include "app/main_window.h"
 #include "monitor/capture.h"
 #include "tests/support/program_in_process.h"
@@ -256,6 +256,34 @@ TEST_F(CaptureTest, StopWaitsForTheBlockBeingDrawnAndIsFinal) {
     stopCapture(program);
     EXPECT_EQ(state().captureState.load(), kCaptureStopped);
     EXPECT_EQ(buttons(), "enabled/disabled");
+}
+
+// The message loop may end without the window's destroyed event, for instance when the toolkit is
+// told to exit directly. The program's exit routine then stops the live capture before the state
+// goes: the reset hands the queued header back undrawn, and no notification follows, which would
+// otherwise reach a state already freed.
+TEST_F(CaptureTest, ALoopEndedWithoutClosingStopsTheCaptureBeforeTheStateGoes) {
+    stopCapture(program);
+    watch.reset(0ms);
+    startCapture(program, watchedNotice);
+    ASSERT_TRUE(watch.waitFor([](Watch& w) { return w.notices.size() >= 3; }, 10s));
+
+    bool stateAtExit = false;
+    form.registerExitRoutine([this, &stateAtExit] {
+        stateAtExit = program.state != nullptr;
+        onProgramExit(program);
+    });
+    QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(form.runMessageLoop(), 0);
+    EXPECT_TRUE(stateAtExit);
+    EXPECT_EQ(program.state, nullptr);
+
+    const std::vector<Notice> atExit = watch.seen();
+    ASSERT_FALSE(atExit.empty());
+    EXPECT_EQ(atExit.back().stateOnArrival, kCaptureStopped) << "the capture was stopped";
+    EXPECT_EQ(atExit.back().drawn, 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(watch.seen().size(), atExit.size()) << "a notification came after the exit routine";
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // cycle over ticks, its buttons, the click areas while stopped and while running, nested label
 // waits, closing during a wait, and shutdown.
 #include "app/main_window.h"
+#include "app/window_definition.h"
 #include "assets/assets.h"
 #include "headphone/channel_test.h"
 #include "runtime/canvas_widget.h"
@@ -32,7 +33,7 @@ protected:
     void SetUp() override {
         form.registerExitRoutine([this] {
             ++exitCalls;
-            releaseAppState(program.state);
+            onProgramExit(program);
         });
         loadMainWindow(program);
     }
@@ -122,6 +123,13 @@ TEST_F(MainWindowTest, StartUpShowsTheLeftStepWithEverythingBuilt) {
     ASSERT_NE(surfaces.gradientPicture->handle(), nullptr);
     EXPECT_EQ(surfaces.gradientDC->bitmap(), surfaces.gradientPicture->handle());
     EXPECT_NE(state.captureState.load(), 0) << "the live capture runs";
+}
+
+// Every event of the window's definition reaches a handler of the program: a binding spelt
+// differently from its handler would stop the program at start-up.
+TEST_F(MainWindowTest, EveryEventBindingResolves) {
+    EXPECT_EQ(unresolvedBindings(mainWindowDefinition(), mainWindowHandlers(program)),
+              std::vector<std::string>{});
 }
 
 TEST_F(MainWindowTest, TicksStepLeftRightBothPauseWithoutEnd) {

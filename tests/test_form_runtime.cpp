@@ -6,8 +6,11 @@
 #include "runtime/trans_label_widget.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -442,6 +446,29 @@ TEST_F(FormRuntimeTest, CanvasTilesItsPictureAndFallsBackToItsBackground) {
     EXPECT_EQ(pixelOf(shown, 5, 4), expected(5, 4)) << "the next good picture recovers";
 }
 
+// Where the icon theme has no icon of the name, every window of the program shows the pictures it
+// was given, each size its own.
+TEST_F(FormRuntimeTest, ProgramIconFallsBackToTheGivenPictures) {
+    const auto png = [](int side, QColor colour) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    };
+    const std::vector<std::uint8_t> small = png(16, Qt::red);
+    const std::vector<std::uint8_t> large = png(32, Qt::blue);
+    const std::array<std::span<const std::uint8_t>, 2> pngs = {small, large};
+    form.setProgramIcon("no-such-icon-in-any-theme", pngs);
+    load();
+    const QIcon icon = window()->windowIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    EXPECT_EQ(icon.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(icon.pixmap(32).toImage().pixelColor(8, 8), QColor(Qt::blue));
+}
+
 // Pixels of two equally sized images that differ by more than the rounding of blending text in
 // one step or two (2 of 255 in some channel).
 int pixelsApart(const QImage& a, const QImage& b) {
@@ -507,6 +534,73 @@ TEST_F(FormRuntimeTest, TransparentLabelShowsItsTextAsAPlainLabelWouldAfterEvery
         change(reference);
         EXPECT_EQ(pixelsApart(ours.grab().toImage(), plain.grab().toImage()), 0) << what;
     }
+}
+
+// Bindings are checked against the handlers and the controls before a window is built: each row
+// is the test window's bindings with one or two spelt differently, and the lines that must name
+// them.
+TEST(EventBindings, EveryBindingMustNameAHandlerAndAControl) {
+    struct Row {
+        const char* what;
+        std::vector<EventBinding> events;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {"as defined", {kEvents.begin(), kEvents.end()}, {}},
+        {"handler misspelt",
+         {{"", EventKind::Created, "created"}, {"button", EventKind::Clicked, "click"}},
+         {R"(event Clicked of control "button": no handler named "click")"}},
+        {"window event without handler",
+         {{"", EventKind::Destroyed, "destroy"}},
+         {R"(event Destroyed of the window: no handler named "destroy")"}},
+        {"control misspelt", // its handler exists, but the event could never be raised
+         {{"buton", EventKind::Clicked, "clicked"}},
+         {R"(event Clicked of control "buton": the definition has no such control)"}},
+        {"both, in definition order",
+         {{"timer", EventKind::Periodic, "tock"}, {"boxx", EventKind::ListItemSelected, "x"}},
+         {R"(event Periodic of control "timer": no handler named "tock")",
+          R"(event ListItemSelected of control "boxx": the definition has no such control)"}},
+        {"handler names are case-sensitive",
+         {{"ticker", EventKind::Periodic, "Ticker"}},
+         {R"(event Periodic of control "ticker": no handler named "Ticker")"}},
+    };
+    HandlerTable handlers;
+    for (const char* name :
+         {"created", "canClose", "destroyed", "clicked", "tick", "ticker", "selected"}) {
+        handlers[name] = [](const EventArgs&) {
+        };
+    }
+    for (const Row& row : rows) {
+        WindowDefinition window = kWindow;
+        window.events = row.events;
+        EXPECT_EQ(unresolvedBindings(window, handlers), row.expected) << row.what;
+    }
+}
+
+// A window with a binding that matches no handler is refused before any handler runs (the created
+// one would end with 3, a loaded window with 4): the error stop, naming the binding.
+TEST(EventBindings, LoadingAWindowWithAnUnknownHandlerStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::array events = {EventBinding{"", EventKind::Created, "created"},
+                               EventBinding{"button", EventKind::Clicked, "onButtonClicked"}};
+    WindowDefinition window = kWindow;
+    window.events = events;
+    EXPECT_EXIT(
+        {
+            FormRuntime form(argc, argv);
+            HandlerTable handlers;
+            handlers["created"] = [](const EventArgs&) {
+                std::_Exit(3);
+            };
+            handlers["clicked"] = [](const EventArgs&) {
+            };
+            acceptNextBox(nullptr, nullptr);
+            form.loadStartWindow(window, handlers);
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(255),
+        "运行时出错!\n错误信息：载入启动窗口失败\n"
+        R"(event Clicked of control "button": no handler named "onButtonClicked")");
 }
 
 TEST(RuntimeStop, ShowsTheErrorAndEndsWithMinusOne) {

@@ -3,6 +3,8 @@
 // default source changes while the monitor runs. The daemon is the `pulse` fixture's; every test
 // leaves it running and warm, since other tests follow.
 #include "app/main_window.h"
+#include "monitor/capture.h"
+#include "monitor/displays.h"
 #include "recording/record_playback.h"
 #include "runtime/form_runtime.h"
 #include "runtime/media_runtime.h"
@@ -22,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
@@ -283,16 +284,25 @@ TEST_F(SoundFaults, MonitorFollowsTheDefaultSource) {
     EXPECT_FALSE(tap.sawPartialBlock);
 }
 
-// Block times that the live monitor notes (HC_BLOCK_TIMES): one steady-clock time in
-// microseconds per line.
-std::vector<Clock::time_point> blockTimes(const fs::path& file) {
+// When the live monitor of the window below hands each block to its displays, noted by the
+// capture thread.
+struct DrawnBlocks {
+    std::mutex mutex;
     std::vector<Clock::time_point> times;
-    std::ifstream in(file);
-    long long us = 0;
-    while (in >> us) {
-        times.emplace_back(std::chrono::microseconds(us));
+};
+DrawnBlocks drawnBlocks;
+
+void noteAndDraw(AppState& state, std::span<const std::uint8_t> block) {
+    {
+        std::lock_guard guard(drawnBlocks.mutex);
+        drawnBlocks.times.push_back(Clock::now());
     }
-    return times;
+    drawBlock(state, block);
+}
+
+std::vector<Clock::time_point> blockTimes() {
+    std::lock_guard guard(drawnBlocks.mutex);
+    return drawnBlocks.times;
 }
 
 int argc = 1;
@@ -304,8 +314,6 @@ char* argv[] = {arg0, nullptr};
 // recording ends in a saved file, the monitor resumes once the server is back, a new recording
 // works, and the window closes through its exit routine.
 TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
-    const fs::path times = dir_ / "block-times";
-    ::setenv("HC_BLOCK_TIMES", times.c_str(), 1);
     ::setenv("TMPDIR", dir_.c_str(), 1);
     const fs::path recording = dir_ / "abc.wav";
 
@@ -314,11 +322,11 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
     ASSERT_TRUE(sound.connected());
     MediaRuntime media{sound};
     WaveRecord recorder{sound};
-    Program program{form, sound, media, recorder, buildAppState()};
+    Program program{form, sound, media, recorder, buildAppState(), captureNotice<noteAndDraw>};
     int exitCalls = 0;
     form.registerExitRoutine([&] {
         ++exitCalls;
-        releaseAppState(program.state);
+        onProgramExit(program);
     });
     loadMainWindow(program);
     auto* recordButton = static_cast<QPushButton*>(form.nativeObject("录音按钮"));
@@ -326,7 +334,7 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
     ASSERT_TRUE(eventually(
         [&] {
             form.delayWithEvents(50);
-            return blockTimes(times).size() >= 10;
+            return blockTimes().size() >= 10;
         },
         5s));
 
@@ -356,7 +364,7 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
     lastTick = Clock::now();
     ticker.start(20);
     form.delayWithEvents(1000);
-    const std::size_t blocksAtDeath = blockTimes(times).size();
+    const std::size_t blocksAtDeath = blockTimes().size();
 
     ServerOutage gone;
     std::atomic<bool> back{false};
@@ -371,13 +379,13 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
     ASSERT_TRUE(eventually(
         [&] {
             form.delayWithEvents(20);
-            return blockTimes(times).size() > blocksAtDeath;
+            return blockTimes().size() > blocksAtDeath;
         },
         std::chrono::duration_cast<std::chrono::milliseconds>(kResumeLimit)));
     ticker.stop();
     EXPECT_LT(longestGap, 500ms) << "the window stopped handling events for " << ms(longestGap)
                                  << " ms";
-    const auto recovery = blockTimes(times)[blocksAtDeath] - gone.reachableAt();
+    const auto recovery = blockTimes()[blocksAtDeath] - gone.reachableAt();
     std::printf("window's monitor resumed %.0f ms after the server's socket appeared\n",
                 ms(recovery));
     EXPECT_LT(recovery, kResumeLimit);

@@ -1,7 +1,7 @@
 #pragma once
 // The spectrum's fields of the state as start-up leaves them: the offsets and floors the drawing
 // works from, and every band's bar and peak marker resting on their floors.
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 #include <gtest/gtest.h>
 

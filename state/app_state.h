@@ -45,7 +45,8 @@ struct DrawSurfaces {
 };
 
 struct AppState {
-    // Written by the GUI thread and the capture thread.
+    // The GUI thread and the capture thread share most of these; monitor/capture.h says what
+    // orders their accesses.
     std::atomic<CaptureState> captureState{0};
     HWAVEIN waveIn = nullptr;
     std::unique_ptr<WAVEHDR> waveHeader;
