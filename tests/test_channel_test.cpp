@@ -196,11 +196,11 @@ TEST_F(MainWindowTest, ClickAreaPlaysWhenTheButtonIsLetGoOverIt) {
     widget<QPushButton>("按钮2")->click();
     const QPoint nowhere = hc::test::inWindow(widget("画板3"), QPoint(130, 120)); // no area there
     const struct {
-        const char* name;
+        const char* name = nullptr;
         QPoint pressAt;
         QPoint releaseAt;
-        CanvasPicture during; // a moment into the label's wait, or after a release that plays
-                              // nothing
+        // A moment into the label's wait, or after a release that plays nothing.
+        CanvasPicture during = CanvasPicture::Other;
     } rows[] = {
         {"pressed and let go over the left speaker", pointOf("透明标签1"), pointOf("透明标签1"),
          CanvasPicture::Left},

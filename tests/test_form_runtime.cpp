@@ -377,7 +377,7 @@ TEST_F(FormRuntimeTest, MessageBoxKeepsEventsFlowingAndHasADefaultTitle) {
 
 // The buttons of the next modal box once it is open, by text in their order, then a click on
 // the one that reads `answer`.
-void answerNextBox(std::vector<QString>* texts, QString answer) {
+void answerNextBox(std::vector<QString>* texts, const QString& answer) {
     QTimer::singleShot(50, [texts, answer] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
@@ -400,17 +400,17 @@ void answerNextBox(std::vector<QString>* texts, QString answer) {
 TEST_F(FormRuntimeTest, MessageBoxButtonsReadInChinese) {
     load();
     const struct {
-        int buttons;
         std::vector<QString> texts; // in any order
         const char* click;
+        int buttons;
         int answer;
     } rows[] = {
-        {box::kOk, {"确定"}, "确定", box::kAnswerOk},
-        {box::kOk | box::kSystemModal, {"确定"}, "确定", box::kAnswerOk},
-        {box::kOkCancel, {"确定", "取消"}, "取消", box::kAnswerCancel},
-        {box::kOkCancel, {"确定", "取消"}, "确定", box::kAnswerOk},
-        {box::kYesNo, {"是", "否"}, "是", box::kAnswerYes},
-        {box::kYesNo, {"是", "否"}, "否", box::kAnswerNo},
+        {{"确定"}, "确定", box::kOk, box::kAnswerOk},
+        {{"确定"}, "确定", box::kOk | box::kSystemModal, box::kAnswerOk},
+        {{"确定", "取消"}, "取消", box::kOkCancel, box::kAnswerCancel},
+        {{"确定", "取消"}, "确定", box::kOkCancel, box::kAnswerOk},
+        {{"是", "否"}, "是", box::kYesNo, box::kAnswerYes},
+        {{"是", "否"}, "否", box::kYesNo, box::kAnswerNo},
     };
     for (const auto& row : rows) {
         std::vector<QString> texts;
