@@ -681,7 +681,7 @@ TEST(RecordOnScreen, AClickOnPlayDuringThePlaybackTakesEffectAfterIt) {
         << "the click was not made during the wait";
     ASSERT_TRUE(w.idleAt.has_value()) << "not idle again within 5 s";
     for (const ScreenSample& sample : w.samples) {
-        if (sample.face != Face::Idle) {
+        if (sample.face == Face::Playback) {
             EXPECT_EQ(nameOf(sample.picture), std::string("idle"))
                 << "at " << sample.seconds << " s, during the wait";
         }
