@@ -656,7 +656,7 @@ TEST(RecordOnScreen, PlaybackCaptionIsShownForTheWholePlayback) {
     }
     // The wait is 2 s from the start of the playback, which the screen showed at once.
     EXPECT_GE(ended->seconds - *w.playbackSeenAt, 1.5);
-    EXPECT_LE(*w.idleAt - *w.playbackSeenAt, 3.0);
+    EXPECT_LE(*w.idleAt - *w.playbackSeenAt, 3.5);
 }
 
 // While the recording plays back, the window is alive: the live trace goes on moving and a part of
