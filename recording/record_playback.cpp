@@ -81,7 +81,9 @@ void recordAndPlayBack(Program& program) {
 
     form.setCaption(kRecordButton, "正在回播,请收听");
     program.media.playAudioFile(path);
-    sleepBlocking(kPlayBackMs);
+    // No handler runs while the recording plays back, but the window keeps painting: the caption
+    // above shows, and the live displays go on moving.
+    form.sleepBlocking(kPlayBackMs);
     returnToIdle(form);
 }
 

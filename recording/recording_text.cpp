@@ -1,10 +1,8 @@
 #include "recording/recording_text.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace hc {
 
@@ -42,12 +40,6 @@ std::string tempFolderPath() {
 
 std::string recordingPath() {
     return tempFolderPath() + "abc.wav";
-}
-
-void sleepBlocking(std::int32_t ms) {
-    if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
 }
 
 std::string elapsedText(std::int32_t positionBytes, std::int32_t bytesPerSecond) {

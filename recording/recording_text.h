@@ -1,6 +1,6 @@
 #pragma once
-// The numbers, texts and paths of the record-and-playback test, and the blocking sleep of its
-// playback phase. Plain C++: no toolkit, no sound server.
+// The numbers, texts and paths of the record-and-playback test. Plain C++: no toolkit, no sound
+// server.
 #include <cstdint>
 #include <string>
 
@@ -19,9 +19,6 @@ std::string tempFolderPath();
 
 // Where every test writes its recording: abc.wav in the temporary folder.
 std::string recordingPath();
-
-// Blocks the calling thread without handling any event; a negative time counts as 0.
-void sleepBlocking(std::int32_t ms);
 
 // The status bar's count while recording: seconds captured, to two decimals. A position of -1
 // (no capture open) reads 0. Without a known rate (bytesPerSecond <= 0) the count is 0.

@@ -3,6 +3,7 @@
 #include "runtime/canvas_widget.h"
 #include "runtime/trans_label_widget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,16 +12,23 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTranslator>
+#include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace hc {
@@ -115,6 +123,34 @@ private:
     std::function<bool()> onClose_;
 };
 
+// Sees every event of the application before it is delivered; returns true to swallow it.
+class EventWatcher : public QObject {
+public:
+    explicit EventWatcher(std::function<bool(QObject*, QEvent*)> watch)
+        : watch_(std::move(watch)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override { return watch_(watched, event); }
+
+private:
+    std::function<bool(QObject*, QEvent*)> watch_;
+};
+
+// Message boxes speak the window's language whatever the desktop's: the platform theme may bring
+// its own button texts (with mnemonics, or in the desktop's language), so they are set here.
+void nameButtons(QMessageBox& box) {
+    const std::pair<QMessageBox::StandardButton, QString> names[] = {
+        {QMessageBox::Ok, QStringLiteral("确定")},
+        {QMessageBox::Cancel, QStringLiteral("取消")},
+        {QMessageBox::Yes, QStringLiteral("是")},
+        {QMessageBox::No, QStringLiteral("否")}};
+    for (const auto& [which, name] : names) {
+        if (QAbstractButton* button = box.button(which)) {
+            button->setText(name);
+        }
+    }
+}
+
 struct Control {
     const ControlDefinition* definition = nullptr;
     QPointer<QWidget> widget;
@@ -128,12 +164,20 @@ struct Control {
 
 struct FormRuntime::Impl {
     std::unique_ptr<QApplication> application;
+    std::unique_ptr<QTranslator> translator;
+    std::unique_ptr<EventWatcher> releaseWatcher;
     std::function<void()> exitRoutine;
     std::unique_ptr<WindowWidget> window;
     bool alive = false;
     bool ending = false;
     std::map<std::string, Control, std::less<>> controls;
     std::map<std::pair<std::string, EventKind>, EventHandler> handlers;
+
+    // Inside sleepBlocking: events raised meanwhile wait in `heldBack`, in the order they came;
+    // `heldTicks` names the timers that already have a tick there.
+    int blockingDepth = 0;
+    std::vector<std::function<void()>> heldBack;
+    std::set<std::string, std::less<>> heldTicks;
 
     Control* find(std::string_view name) {
         if (!alive) {
@@ -150,13 +194,86 @@ struct FormRuntime::Impl {
         if (it == handlers.end()) {
             return;
         }
+        if (blockingDepth > 0) {
+            holdBack(control, event, args);
+            return;
+        }
         EventHandler handler = it->second;
         handler(args);
+    }
+
+    void holdBack(std::string_view control, EventKind event, EventArgs args) {
+        std::string name(control);
+        if (event == EventKind::Periodic && !heldTicks.insert(name).second) {
+            return; // like overdue timers, a timer's ticks in one wait come out as one
+        }
+        args.allowClose = nullptr;
+        heldBack.emplace_back([this, name = std::move(name), event, args] {
+            if (!alive) {
+                return;
+            }
+            if (event == EventKind::Periodic) {
+                const Control* timer = find(name);
+                if (timer == nullptr || timer->timer == nullptr || !timer->timer->isActive()) {
+                    return; // stopped since
+                }
+            }
+            raise(name, event, args);
+        });
+    }
+
+    // Posts what a blocking wait held back, each as an event of its own, so that each handler
+    // runs after the one that waited has returned, as queued input would.
+    void releaseHeldBack() {
+        std::vector<std::function<void()>> held;
+        held.swap(heldBack);
+        heldTicks.clear();
+        for (auto& run : held) {
+            QMetaObject::invokeMethod(application.get(), std::move(run), Qt::QueuedConnection);
+        }
+    }
+
+    // A left-button release over a transparent label raises the label's event, whichever widget
+    // took the press. The top-level QWindow sees each release once, in window coordinates,
+    // before the toolkit hands it to the widget that took the press.
+    bool watchRelease(QObject* watched, QEvent* event) {
+        if (event->type() != QEvent::MouseButtonRelease || !alive || window == nullptr ||
+            watched != window->windowHandle()) {
+            return false;
+        }
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) {
+            return false;
+        }
+        const QPoint at = mouse->position().toPoint();
+        auto* label = dynamic_cast<TransLabelWidget*>(window->childAt(at));
+        if (label == nullptr || !label->isEnabled()) {
+            return false;
+        }
+        const QPointer<TransLabelWidget> target(label);
+        const Qt::MouseButtons held = mouse->buttons();
+        const Qt::KeyboardModifiers modifiers = mouse->modifiers();
+        // Delivered first as it would be without this watch, so that a button pressed elsewhere
+        // lets go before the label's handler runs (and waits); then swallowed here.
+        watched->event(event);
+        if (target != nullptr && alive) {
+            target->reportRelease(target->mapFrom(window.get(), at), held, modifiers);
+        }
+        return true;
     }
 
     bool onCloseRequested() {
         if (!alive) {
             return true;
+        }
+        if (blockingDepth > 0) {
+            // Closing is input too: it waits for the end of the blocking wait.
+            heldBack.emplace_back([this] {
+                if (alive && window != nullptr) {
+                    window->close();
+                }
+            });
+            return false;
         }
         bool allow = true;
         EventArgs args;
@@ -189,9 +306,18 @@ FormRuntime::FormRuntime(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("headset-check"));
     QApplication::setDesktopFileName(QStringLiteral("headset-check"));
+    // Qt's own texts in the window's language, whatever the desktop's locale. Without the
+    // translations installed they stay in English; message boxes name their buttons themselves.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        impl_->translator = std::move(translator);
+    }
 }
 
 FormRuntime::~FormRuntime() {
+    impl_->releaseWatcher.reset();
     impl_->controls.clear();
     impl_->window.reset();
 }
@@ -408,6 +534,12 @@ void FormRuntime::loadStartWindow(const WindowDefinition& definition, HandlerTab
                             area.center().y() - definition.outerHeight / 2);
     }
     impl_->window->show();
+    if (impl_->releaseWatcher == nullptr) {
+        Impl* impl = impl_.get();
+        impl_->releaseWatcher = std::make_unique<EventWatcher>(
+            [impl](QObject* watched, QEvent* event) { return impl->watchRelease(watched, event); });
+        QCoreApplication::instance()->installEventFilter(impl_->releaseWatcher.get());
+    }
 }
 
 int FormRuntime::runMessageLoop() {
@@ -565,6 +697,36 @@ void FormRuntime::delayWithEvents(int ms) {
     }
 }
 
+void FormRuntime::sleepBlocking(int ms) {
+    if (ms <= 0) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ++impl_->blockingDepth;
+    {
+        // Timers are held back with the input, so none can end the wait: a thread of its own
+        // wakes the loop at the deadline.
+        const std::jthread alarm([deadline, dispatcher] {
+            std::this_thread::sleep_until(deadline);
+            dispatcher->wakeUp();
+        });
+        // Left queued by the window system: input, closing included. Served: paint and expose
+        // requests, the canvases' repaint requests, other queued calls (whose events are held
+        // back in raise()).
+        const QEventLoop::ProcessEventsFlags serve = QEventLoop::ExcludeUserInputEvents |
+                                                     QEventLoop::X11ExcludeTimers |
+                                                     QEventLoop::WaitForMoreEvents;
+        while (Clock::now() < deadline) {
+            QCoreApplication::processEvents(serve);
+        }
+    }
+    if (--impl_->blockingDepth == 0) {
+        impl_->releaseHeldBack();
+    }
+}
+
 int FormRuntime::messageBox(std::string_view text, int buttons, std::string_view title) {
     QMessageBox box(QMessageBox::NoIcon, title.empty() ? QStringLiteral("信息：") : qstr(title),
                     qstr(text));
@@ -583,6 +745,7 @@ int FormRuntime::messageBox(std::string_view text, int buttons, std::string_view
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
+    nameButtons(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     switch (clicked ? box.standardButton(clicked) : QMessageBox::NoButton) {
@@ -607,6 +770,7 @@ void FormRuntime::runtimeStop(std::string_view message, int code) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     if (impl_->application) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok);
+        nameButtons(box);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

@@ -98,8 +98,18 @@ public:
     // once for ms <= 0, and early when the program is ending. The thread sleeps between events.
     void delayWithEvents(int ms);
 
+    // Blocks every handler for `ms` milliseconds (none for ms <= 0) while the window stays alive
+    // on screen: paint and expose requests are served, so captions written before the wait show
+    // and canvases drawn by other threads keep updating. User input (closing included) stays
+    // queued by the window system and is handled after the wait, in order; timers do not fire
+    // inside it, an overdue one fires once afterwards. An event raised inside the wait by other
+    // means (a call queued on the GUI thread) is held back and raised after it in the order it
+    // came, one periodic event per timer. The thread sleeps between events.
+    void sleepBlocking(int ms);
+
     // A modal box without owner; events go on being dispatched while it is open. An empty title
-    // gives "信息：". Returns the answer (box::kAnswer...).
+    // gives "信息：". Its buttons read 确定, 取消, 是 and 否 whatever the desktop's language.
+    // Returns the answer (box::kAnswer...).
     int messageBox(std::string_view text, int buttons = box::kOk, std::string_view title = {});
 
     // The error box titled "错误", then the process ends with exit code -1 without the exit

@@ -1,6 +1,8 @@
 #pragma once
 // The transparent label: text without a background of its own, so what lies below shows
-// through; reports releases of the left mouse button.
+// through. A release of the left mouse button over it is reported by the form runtime, which
+// finds the label under the release point: the toolkit itself would deliver the release to the
+// widget that took the press, wherever the button was let go.
 //
 // A label over a live display is repainted with it, 31 times a second. Its text is laid out and
 // drawn once into a transparent picture that each repaint only blends; the picture is drawn anew
@@ -20,9 +22,11 @@ public:
 
     TransLabelWidget(const QString& text, QWidget* parent);
     void setReleaseHandler(ReleaseHandler handler) { onRelease_ = std::move(handler); }
+    // The left button was let go at `at` (label coordinates); `held` and `modifiers` as after the
+    // release.
+    void reportRelease(QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) const;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

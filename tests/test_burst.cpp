@@ -10,11 +10,11 @@
 #include "runtime/canvas_widget.h"
 #include "tests/support/program_in_process.h"
 #include "tests/support/sound_rig.h"
+#include "tests/support/window_input.h"
 #include "tests/test_record_support.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -151,15 +151,11 @@ public:
         if (widget == nullptr) {
             return; // the window is gone
         }
-        const QPointF at = target.label ? QPointF(5, 5) : QPointF(widget->rect().center());
+        const QPoint at = inWindow(widget, target.label ? QPoint(5, 5) : widget->rect().center());
         if (!target.label) {
-            QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(widget, &press);
+            sendLeftButton(widget->window(), QEvent::MouseButtonPress, at);
         }
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &release);
+        sendLeftButton(widget->window(), QEvent::MouseButtonRelease, at);
     }
 
     std::string caption(const char* button) const {

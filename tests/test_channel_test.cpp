@@ -9,11 +9,11 @@
 #include "tests/support/bars_at_rest.h"
 #include "tests/support/canvas_picture.h"
 #include "tests/support/program_in_process.h"
+#include "tests/support/window_input.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -80,13 +80,16 @@ protected:
     }
     std::int32_t step() const { return program.state->channelTestStep; }
 
-    // A left-button release over a click area, as the window system delivers it.
-    void release(std::string_view label) {
-        QWidget* target = widget(label);
-        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(5, 5),
-                          target->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
+    // A point of a control in window coordinates; a point well inside it for the click areas.
+    QPoint pointOf(std::string_view control) {
+        return hc::test::inWindow(widget(control), QPoint(5, 5));
+    }
+    // A left-button click (press, then release) on a click area, as the window system delivers
+    // it.
+    void release(std::string_view label) { pressAndRelease(pointOf(label), pointOf(label)); }
+    void pressAndRelease(QPoint pressAt, QPoint releaseAt) {
+        hc::test::sendLeftButton(window(), QEvent::MouseButtonPress, pressAt);
+        hc::test::sendLeftButton(window(), QEvent::MouseButtonRelease, releaseAt);
     }
 };
 
@@ -192,6 +195,42 @@ TEST_F(MainWindowTest, LabelWhileStoppedShowsItsPictureForOneStep) {
         EXPECT_EQ(shown(), CanvasPicture::Idle) << label;
         EXPECT_EQ(step(), 0) << label;
         EXPECT_EQ(period("时钟1"), 0) << label;
+    }
+}
+
+// A click area reacts to the left button let go over it, wherever the button was pressed: the
+// toolkit hands the release to the widget that took the press, which may be another one.
+TEST_F(MainWindowTest, ClickAreaPlaysWhenTheButtonIsLetGoOverIt) {
+    widget<QPushButton>("按钮2")->click();
+    const QPoint nowhere = hc::test::inWindow(widget("画板3"), QPoint(130, 120)); // no area there
+    const struct {
+        const char* name = nullptr;
+        QPoint pressAt;
+        QPoint releaseAt;
+        // A moment into the label's wait, or after a release that plays nothing.
+        CanvasPicture during = CanvasPicture::Other;
+    } rows[] = {
+        {"pressed and let go over the left speaker", pointOf("透明标签1"), pointOf("透明标签1"),
+         CanvasPicture::Left},
+        {"pressed elsewhere, let go over the right speaker", nowhere, pointOf("透明标签2"),
+         CanvasPicture::Right},
+        {"pressed over the left speaker, let go elsewhere", pointOf("透明标签1"), nowhere,
+         CanvasPicture::Idle},
+        {"pressed over the left speaker, let go over the monitor", pointOf("透明标签1"),
+         pointOf("透明标签3"), CanvasPicture::Both},
+        {"pressed on 按钮1, let go over the left speaker", pointOf("按钮1"), pointOf("透明标签1"),
+         CanvasPicture::Left},
+    };
+    for (const auto& row : rows) {
+        CanvasPicture during = CanvasPicture::Other;
+        QTimer::singleShot(300, [&, this] { during = shown(); });
+        pressAndRelease(row.pressAt, row.releaseAt);
+        form.delayWithEvents(400); // the sample falls here when nothing waited
+        EXPECT_EQ(nameOf(during), std::string(nameOf(row.during))) << row.name;
+        EXPECT_EQ(shown(), CanvasPicture::Idle) << row.name;
+        EXPECT_EQ(playButton(), "播放/enabled") << row.name << ": 按钮1 was let go, not clicked";
+        EXPECT_FALSE(widget<QPushButton>("按钮1")->isDown()) << row.name;
+        EXPECT_EQ(period("时钟1"), 0) << row.name;
     }
 }
 

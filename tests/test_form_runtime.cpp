@@ -1,6 +1,6 @@
 // The form runtime over Qt Widgets, in-process on the offscreen platform: window loading order,
-// property access and clamps, timer period rules, nested waits, message boxes, closing, the exit
-// routine, the canvas picture and the error stop.
+// property access and clamps, timer period rules, nested waits, blocking waits, message boxes,
+// closing, the exit routine, the canvas picture and the error stop.
 #include "runtime/canvas_widget.h"
 #include "runtime/form_runtime.h"
 #include "runtime/trans_label_widget.h"
@@ -18,12 +18,15 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace hc;
@@ -157,6 +160,24 @@ protected:
     int count(const std::string& name) {
         return static_cast<int>(std::count(log.begin(), log.end(), name));
     }
+};
+
+// Sees the application's events while it lives.
+class EventWatcherForTest : public QObject {
+public:
+    explicit EventWatcherForTest(std::function<void(QObject*, QEvent*)> watch)
+        : watch_(std::move(watch)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        watch_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> watch_;
 };
 
 // Accepts the next modal box once it is open, recording its title and text.
@@ -356,6 +377,167 @@ TEST_F(FormRuntimeTest, MessageBoxKeepsEventsFlowingAndHasADefaultTitle) {
     acceptNextBox(&title, nullptr);
     form.messageBox("x", box::kOk, "信息");
     EXPECT_EQ(title, QStringLiteral("信息"));
+}
+
+// The buttons of the next modal box once it is open, by text in their order, then a click on
+// the one that reads `answer`.
+void answerNextBox(std::vector<QString>* texts, const QString& answer) {
+    QTimer::singleShot(50, [texts, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            texts->push_back(button->text());
+            chosen = button->text() == answer ? button : chosen;
+        }
+        if (chosen != nullptr) {
+            chosen->click();
+        } else {
+            box->close();
+        }
+    });
+}
+
+// The window speaks Chinese, so do its boxes, whatever the desktop's language and theme.
+TEST_F(FormRuntimeTest, MessageBoxButtonsReadInChinese) {
+    load();
+    const struct {
+        std::vector<QString> texts; // in any order
+        const char* click;
+        int buttons;
+        int answer;
+    } rows[] = {
+        {{"确定"}, "确定", box::kOk, box::kAnswerOk},
+        {{"确定"}, "确定", box::kOk | box::kSystemModal, box::kAnswerOk},
+        {{"确定", "取消"}, "取消", box::kOkCancel, box::kAnswerCancel},
+        {{"确定", "取消"}, "确定", box::kOkCancel, box::kAnswerOk},
+        {{"是", "否"}, "是", box::kYesNo, box::kAnswerYes},
+        {{"是", "否"}, "否", box::kYesNo, box::kAnswerNo},
+    };
+    for (const auto& row : rows) {
+        std::vector<QString> texts;
+        answerNextBox(&texts, QString::fromUtf8(row.click));
+        EXPECT_EQ(form.messageBox("没有可用的录音通道！", row.buttons), row.answer)
+            << row.buttons << " " << row.click;
+        std::sort(texts.begin(), texts.end());
+        std::vector<QString> expected = row.texts;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(texts, expected) << row.buttons;
+    }
+}
+
+// A handler that waits with sleepBlocking: for that time no handler runs (timers do not fire;
+// clicks and a close that arrive are held back), while the window keeps painting: the caption
+// written before the wait and a canvas drawn by another thread during it reach the screen. What
+// was held back follows the wait in order, each handler after the one before has returned.
+TEST_F(FormRuntimeTest, BlockingWaitPaintsButRunsNoHandlerUntilItEnds) {
+    constexpr int kWaitMs = 400;
+    using Clock = std::chrono::steady_clock;
+    bool aliveAtFirstEnd = false;
+    int clicks = 0;
+    std::atomic<Clock::time_point> drawnAt{};
+    Clock::time_point firstWaitBegan{};
+    Clock::time_point firstWaitEnded{};
+    std::thread drawer;
+    handlers["tick"] = [&](const EventArgs&) {
+        log.emplace_back("tick");
+    };
+    handlers["clicked"] = [&](const EventArgs&) {
+        log.emplace_back("click start");
+        if (++clicks == 1) {
+            form.setCaption("button", "正在回播,请收听");
+            form.setTimerPeriod("timer", 30);
+            auto* button = widget("button");
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(window(), "close", Qt::QueuedConnection);
+            drawer = std::thread([&, canvas = form.controlWindowHandle("canvas")->canvas] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs / 4));
+                canvas->modify([](Image& frame) {
+                    std::fill(frame.pixels.begin(), frame.pixels.end(), rgb(200, 10, 10));
+                });
+                drawnAt = Clock::now();
+            });
+            firstWaitBegan = Clock::now();
+            form.sleepBlocking(kWaitMs);
+            firstWaitEnded = Clock::now();
+            aliveAtFirstEnd = form.windowAlive();
+        } else {
+            form.sleepBlocking(kWaitMs / 4);
+        }
+        log.emplace_back("click end");
+    };
+    load();
+
+    // What the screen got: every paint of the button (with its caption) and of the canvas.
+    std::vector<std::pair<Clock::time_point, QString>> buttonPaints;
+    std::vector<Clock::time_point> canvasPaints;
+    EventWatcherForTest watcher([&](QObject* watched, QEvent* event) {
+        if (event->type() == QEvent::Paint) {
+            if (watched == widget("button")) {
+                buttonPaints.emplace_back(Clock::now(), static_cast<QPushButton*>(watched)->text());
+            } else if (watched == widget("canvas")) {
+                canvasPaints.push_back(Clock::now());
+            }
+        }
+    });
+    form.delayWithEvents(50); // the first paint of everything
+    log.clear();
+
+    static_cast<QPushButton*>(widget("button"))->click();
+    drawer.join();
+    EXPECT_EQ(log, (std::vector<std::string>{"click start", "click end"}))
+        << "nothing ran inside the wait";
+    EXPECT_TRUE(aliveAtFirstEnd) << "the close waited for the end of the wait";
+    EXPECT_GE(firstWaitEnded - firstWaitBegan, std::chrono::milliseconds(kWaitMs));
+    const auto during = [&](Clock::time_point t, Clock::time_point from) {
+        return t > from && t < firstWaitEnded;
+    };
+    EXPECT_TRUE(std::any_of(buttonPaints.begin(), buttonPaints.end(), [&](const auto& paint) {
+        return during(paint.first, firstWaitBegan) &&
+               paint.second == QStringLiteral("正在回播,请收听");
+    })) << "the new caption was not painted during the wait";
+    EXPECT_TRUE(std::any_of(canvasPaints.begin(), canvasPaints.end(), [&](auto t) {
+        return during(t, drawnAt.load());
+    })) << "the canvas drawn during the wait was not painted during it";
+
+    // The two clicks and the close, in order, each after the handler before it has returned;
+    // the timer's ticks only between handlers.
+    form.runMessageLoop();
+    std::vector<std::string> handlersRun;
+    bool tickInsideAHandler = false;
+    bool inside = false;
+    for (const std::string& entry : log) {
+        if (entry == "tick") {
+            tickInsideAHandler = tickInsideAHandler || inside;
+            continue;
+        }
+        inside = entry == "click start";
+        handlersRun.push_back(entry);
+    }
+    EXPECT_EQ(handlersRun,
+              (std::vector<std::string>{"click start", "click end", "click start", "click end",
+                                        "click start", "click end", "canClose", "destroyed"}));
+    EXPECT_FALSE(tickInsideAHandler);
+}
+
+TEST_F(FormRuntimeTest, TimersFireOnceRightAfterABlockingWaitAndNotInsideIt) {
+    load();
+    form.setTimerPeriod("timer", 30);
+    form.sleepBlocking(400);
+    EXPECT_EQ(count("tick"), 0);
+    form.delayWithEvents(100);
+    // Catching up the wait would make about 13 ticks; once overdue, then every 30 ms, makes 4.
+    EXPECT_GE(count("tick"), 1);
+    EXPECT_LE(count("tick"), 5);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    form.sleepBlocking(0);
+    form.sleepBlocking(-5);
+    EXPECT_LT(elapsed.elapsed(), 100) << "a wait of 0 or less returns at once";
 }
 
 TEST_F(FormRuntimeTest, ClosingRaisesCanCloseThenDestroyedAndEndsTheLoopBeforeTheExitRoutine) {

@@ -1,12 +1,16 @@
 // The record-and-playback test of the real program on the private screen and sound server, used
 // the way a person would: with a tone playing into the microphone, click 录音按钮 (440 Hz), click
-// it again (660 Hz), click 按钮1, close the window. One session is recorded (each abc.wav as it
-// appears in the program's temporary folder, the speakers' monitor from every click on) and each
-// test checks one behaviour of that session.
+// it again (660 Hz), click 按钮1, then a third test watched on the screen through its playback
+// (with another window laid over the window for a moment and 按钮1 clicked during the wait), close
+// the window. One session is recorded (each abc.wav as it appears in the program's temporary
+// folder, the speakers' monitor from every click on, the screen during the third playback) and
+// each test checks one behaviour of that session.
 #include "app/window_definition.h"
+#include "tests/support/button_face.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"
+#include "tests/support/window_layout.h"
 #include "tests/support/window_view.h"
 
 #include <algorithm>
@@ -235,6 +239,80 @@ struct RecordingRun {
     std::size_t notYetSavedFrame = 0;
 };
 
+// ---- The playback phase as the screen shows it -------------------------------------------------
+
+constexpr const char* kIdleCaption = "录制一段声音并试听";
+constexpr const char* kRecordingCaption = "正在录制,请讲话";
+constexpr const char* kPlaybackCaption = "正在回播,请收听";
+
+// What 录音按钮 shows, told apart by the toolkit's own drawing of each caption: the glyphs of two
+// captions differ in hundreds of pixels, two drawings of one caption in none or a few.
+enum class Face { Idle, Recording, Playback, Other };
+constexpr int kSameFace = 20;
+constexpr int kOtherFace = 100;
+
+const char* nameOf(Face face) {
+    switch (face) {
+    case Face::Idle:
+        return "idle";
+    case Face::Recording:
+        return "recording";
+    case Face::Playback:
+        return "playback";
+    case Face::Other:
+        break;
+    }
+    return "other";
+}
+
+struct FaceReferences {
+    Image idle;
+    Image recording;
+    Image playback;
+
+    FaceReferences() {
+        const ScreenRect button = clientRectOf("录音按钮");
+        idle = drawnButton(kIdleCaption, button.width, button.height, true);
+        // The button is disabled while the test runs.
+        recording = drawnButton(kRecordingCaption, button.width, button.height, false);
+        playback = drawnButton(kPlaybackCaption, button.width, button.height, false);
+    }
+    Face classify(const Image& face) const {
+        for (const auto& [kind, reference] :
+             {std::pair{Face::Idle, &idle}, std::pair{Face::Recording, &recording},
+              std::pair{Face::Playback, &playback}}) {
+            const int apart = facePixelsApart(face, *reference);
+            if (apart >= 0 && apart <= kSameFace) {
+                return kind;
+            }
+        }
+        return Face::Other;
+    }
+};
+
+struct ScreenSample {
+    double seconds = 0; // after the click on 录音按钮
+    Face face = Face::Other;
+    CanvasPicture picture = CanvasPicture::Other;
+};
+
+struct PlaybackWatch {
+    bool ran = false;
+    int idleFaceApart = -1;     // the face on screen before the click against the drawn one
+    int captionFacesApart = -1; // the drawn recording and playback faces
+    bool recordingSeen = false; // before the playback face
+    std::optional<double> playbackSeenAt;
+    bool traceMoved = false; // 画板1 changed between two looks during the playback
+    Face faceAfterTrace = Face::Other;
+    bool covered = false;                // the laid-over window was on the screen
+    bool repaintedWhenUncovered = false; // 画板3 showed its picture again once it went
+    Face faceAfterUncover = Face::Other;
+    Face faceAfterPlayClick = Face::Other;
+    std::vector<ScreenSample> samples; // from the click on 按钮1 until the idle face
+    std::optional<double> idleAt;
+    bool cycleStartedAfter = false; // 画板3 showed the left step after the idle face
+};
+
 // Each step runs only if the one before it went through; `failure` says where the session stopped,
 // and each check asserts that the steps it looks at were reached.
 struct Session {
@@ -243,6 +321,7 @@ struct Session {
     std::array<RecordingRun, 2> runs;
     bool playClicked = false;
     Channels afterPlayClick; // the speakers' monitor from the click on 按钮1 on
+    PlaybackWatch playback;
     bool closed = false;
     std::optional<int> exitCode;
     std::set<std::string> leftInFolder;
@@ -260,6 +339,8 @@ class SessionRecorder {
 public:
     Session run() {
         Session session;
+        // Drawn before the program's temporary folder exists, which must hold nothing of ours.
+        const FaceReferences faces;
         TempFolder folder;
         rig::MonitorCapture speakers;
         feed_ = feedOf(kFirstToneHz);
@@ -294,6 +375,8 @@ public:
             std::this_thread::sleep_until(speakers.firstLoudAt() + 700ms);
         }
         session.afterPlayClick = speakers.channels();
+
+        session.playback = watchPlayback(program, *window, faces);
 
         program.close(*window);
         session.closed = true;
@@ -350,6 +433,79 @@ private:
         rig::eventually([&] { return speakers.frames() >= until; }, 10s);
         run.speakers = speakers.channels();
         return run;
+    }
+
+    // A third test, followed on the screen from the click on 录音按钮 until it is idle again and
+    // the click on 按钮1 made during the playback has started the channel cycle.
+    static PlaybackWatch watchPlayback(ProgramOnScreen& program, unsigned long window,
+                                       const FaceReferences& faces) {
+        PlaybackWatch watch;
+        watch.ran = true;
+        const ScreenRect client = program.clientRect(window);
+        const ScreenRect button = onScreen(client, "录音按钮");
+        const ScreenRect trace = onScreen(client, "画板1");
+        const ScreenRect picture = onScreen(client, "画板3");
+        const CanvasView pictures;
+        const auto faceNow = [&] {
+            return faces.classify(program.grab(button));
+        };
+        const auto pictureNow = [&] {
+            return pictures.classify(program.grab(picture));
+        };
+        watch.idleFaceApart = facePixelsApart(program.grab(button), faces.idle);
+        watch.captionFacesApart = facePixelsApart(faces.recording, faces.playback);
+
+        const auto [x, y] = centreOf("录音按钮");
+        program.click(window, x, y);
+        const auto clickedAt = rig::Clock::now();
+        const auto sinceClick = [&] {
+            return std::chrono::duration<double>(rig::Clock::now() - clickedAt).count();
+        };
+        const bool playing = rig::eventually(
+            [&] {
+                const Face face = faceNow();
+                watch.recordingSeen = watch.recordingSeen || face == Face::Recording;
+                return face == Face::Playback;
+            },
+            8s);
+        if (!playing) {
+            return watch;
+        }
+        watch.playbackSeenAt = sinceClick();
+
+        constexpr Color kCoverColour = rgb(0, 0, 255);
+        const unsigned long cover = program.cover(picture, kCoverColour);
+        watch.covered = rig::eventually(
+            [&] {
+                return program.grab(picture).at(picture.width / 2, picture.height / 2) ==
+                       kCoverColour;
+            },
+            1s);
+        program.uncover(cover);
+        watch.repaintedWhenUncovered =
+            rig::eventually([&] { return pictureNow() == CanvasPicture::Idle; }, 1s);
+        watch.faceAfterUncover = faceNow();
+
+        const Image before = program.grab(trace);
+        watch.traceMoved =
+            rig::eventually([&] { return program.grab(trace).pixels != before.pixels; }, 1s);
+        watch.faceAfterTrace = faceNow();
+
+        const auto [playX, playY] = centreOf("按钮1");
+        program.click(window, playX, playY);
+        watch.faceAfterPlayClick = faceNow();
+        rig::eventually(
+            [&] {
+                watch.samples.push_back({sinceClick(), faceNow(), pictureNow()});
+                return watch.samples.back().face == Face::Idle;
+            },
+            5s);
+        if (!watch.samples.empty() && watch.samples.back().face == Face::Idle) {
+            watch.idleAt = watch.samples.back().seconds;
+            watch.cycleStartedAfter =
+                rig::eventually([&] { return pictureNow() == CanvasPicture::Left; }, 2s);
+        }
+        return watch;
     }
 
     std::unique_ptr<rig::MicFeed> feed_;
@@ -468,6 +624,69 @@ TEST(RecordOnScreen, PlayAfterwardsRestartsTheCycleAtTheLeftStep) {
     }
     EXPECT_GT(rig::rms(left), 1000.0);
     EXPECT_LE(rightPeak, 64) << "the right channel sounds in the first clip";
+}
+
+// The playback phase as the user sees it: the button reads "正在回播,请收听" (as the toolkit draws
+// that caption on a disabled button) from soon after the recording until the test is idle again
+// two seconds later, never the recording caption meanwhile.
+TEST(RecordOnScreen, PlaybackCaptionIsShownForTheWholePlayback) {
+    const Session& s = session();
+    const PlaybackWatch& w = s.playback;
+    ASSERT_TRUE(w.ran) << s.failure;
+    // The drawings this test compares with are the program's own: the idle face matches, and the
+    // two captions are far apart.
+    EXPECT_LE(w.idleFaceApart, kSameFace);
+    EXPECT_GE(w.idleFaceApart, 0);
+    EXPECT_GE(w.captionFacesApart, kOtherFace);
+
+    EXPECT_TRUE(w.recordingSeen) << "the recording caption was never on the screen";
+    ASSERT_TRUE(w.playbackSeenAt.has_value())
+        << "the playback caption never reached the screen within 8 s of the click";
+    EXPECT_EQ(nameOf(w.faceAfterTrace), std::string("playback"));
+    EXPECT_EQ(nameOf(w.faceAfterUncover), std::string("playback"));
+    ASSERT_TRUE(w.idleAt.has_value()) << "not idle again within 5 s";
+    // The playback face until the wait ends; then, on the way to the idle face, at most a moment
+    // of the enabled button still drawn as under the pointer.
+    const auto ended = std::find_if(w.samples.begin(), w.samples.end(),
+                                    [](const ScreenSample& x) { return x.face != Face::Playback; });
+    ASSERT_NE(ended, w.samples.end());
+    for (auto it = ended; it != w.samples.end(); ++it) {
+        EXPECT_TRUE(it->face == Face::Idle || it->face == Face::Other)
+            << nameOf(it->face) << " at " << it->seconds << " s after the click";
+    }
+    // The wait is 2 s from the start of the playback, which the screen showed at once.
+    EXPECT_GE(ended->seconds - *w.playbackSeenAt, 1.5);
+    EXPECT_LE(*w.idleAt - *w.playbackSeenAt, 3.5);
+}
+
+// While the recording plays back, the window is alive: the live trace goes on moving and a part of
+// the window that another window covered is painted again as soon as it is uncovered.
+TEST(RecordOnScreen, WindowKeepsPaintingDuringThePlayback) {
+    const Session& s = session();
+    const PlaybackWatch& w = s.playback;
+    ASSERT_TRUE(w.playbackSeenAt.has_value()) << s.failure;
+    EXPECT_TRUE(w.traceMoved) << "the trace stood still for 1 s of the playback";
+    ASSERT_TRUE(w.covered) << "the covering window never showed";
+    EXPECT_TRUE(w.repaintedWhenUncovered)
+        << "the channel picture was not painted again within 1 s of being uncovered";
+}
+
+// No handler runs during the playback wait: a click on 按钮1 made during it (while the button is
+// disabled) is handled once the test is idle and 按钮1 enabled again, as a queued click is.
+TEST(RecordOnScreen, AClickOnPlayDuringThePlaybackTakesEffectAfterIt) {
+    const Session& s = session();
+    const PlaybackWatch& w = s.playback;
+    ASSERT_TRUE(w.playbackSeenAt.has_value()) << s.failure;
+    EXPECT_EQ(nameOf(w.faceAfterPlayClick), std::string("playback"))
+        << "the click was not made during the wait";
+    ASSERT_TRUE(w.idleAt.has_value()) << "not idle again within 5 s";
+    for (const ScreenSample& sample : w.samples) {
+        if (sample.face == Face::Playback) {
+            EXPECT_EQ(nameOf(sample.picture), std::string("idle"))
+                << "at " << sample.seconds << " s, during the wait";
+        }
+    }
+    EXPECT_TRUE(w.cycleStartedAfter) << "the click was lost: no left step within 2 s";
 }
 
 TEST(RecordOnScreen, ClosingEndsTheProgramAndLeavesOnlyTheRecording) {

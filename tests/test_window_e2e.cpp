@@ -1,12 +1,15 @@
 // The real program on the private screen and sound server, seen and heard from outside: one run
 // is recorded (the speakers' monitor from before launch, the picture canvas grabbed from the
 // screen every few tens of milliseconds, a click on the stop button half-way through the second
-// left step, then closing the window), and each test checks one behaviour of that run.
+// left step, then closing the window), and each test checks one behaviour of that run. A second
+// run drags the pointer across the click areas of the picture.
 #include "app/window_definition.h"
 #include "assets/assets.h"
 #include "runtime/image.h"
+#include "tests/support/main_window_on_screen.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"
+#include "tests/support/window_layout.h"
 #include "tests/support/window_view.h"
 
 #include <algorithm>
@@ -355,4 +358,63 @@ TEST_F(WindowEndToEnd, CanvasShowsThePictureOfTheCurrentStep) {
 TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheProgramWithExitCode0) {
     ASSERT_TRUE(run().exitCode.has_value()) << "still running 10 s after the close";
     EXPECT_EQ(*run().exitCode, 0);
+}
+
+// A click area of the picture plays when the left button is let go over it, wherever the button
+// was pressed; a press on it let go elsewhere plays nothing. The picture shows what played (the
+// handler plays the clip and shows its picture together) and the speakers hear it.
+TEST(ClickAreasOnScreen, AnswerTheButtonLetGoOverThem) {
+    hc::test::MainWindowOnScreen window(HC_PROGRAM_PATH, {});
+    ASSERT_TRUE(window.shown()) << "no main window";
+    const auto pictureIs = [&](Kind kind) {
+        return window.canvas() == kind;
+    };
+    window.click("按钮2");
+    ASSERT_TRUE(hc::testing::eventually([&] { return pictureIs(Kind::Idle); }, 3s));
+
+    const ScreenRect picture = hc::test::clientRectOf("画板3");
+    const std::pair<int, int> nowhere{picture.x + 130, picture.y + 120}; // no area there
+    const struct {
+        const char* name;
+        std::pair<int, int> from;
+        std::pair<int, int> to;
+        Kind plays; // Idle: nothing
+    } rows[] = {
+        {"pressed elsewhere, let go over the right speaker", nowhere,
+         hc::test::centreOf("透明标签2"), Kind::Right},
+        {"pressed over the left speaker, let go elsewhere", hc::test::centreOf("透明标签1"),
+         nowhere, Kind::Idle},
+        {"pressed over the left speaker, let go over the monitor", hc::test::centreOf("透明标签1"),
+         hc::test::centreOf("透明标签3"), Kind::Both},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hc::testing::MonitorCapture speakers;
+        // Whatever played before has ended: the speakers are quiet for a while.
+        ASSERT_TRUE(hc::testing::eventually(
+            [&] {
+                return speakers.frames() > std::size_t{kFrameRateHz} / 4 &&
+                       Clock::now() - speakers.lastLoudAt() > 300ms;
+            },
+            3s));
+        ASSERT_TRUE(pictureIs(Kind::Idle));
+        speakers.clear();
+        window.program().drag(window.id(), row.from.first, row.from.second, row.to.first,
+                              row.to.second);
+        if (row.plays != Kind::Idle) {
+            EXPECT_TRUE(hc::testing::eventually([&] { return pictureIs(row.plays); }, 1s))
+                << nameOf(window.canvas());
+            EXPECT_TRUE(hc::testing::eventually(
+                [&] { return speakers.firstLoudAt() != Clock::time_point{}; }, 2s))
+                << "nothing heard";
+            EXPECT_TRUE(hc::testing::eventually([&] { return pictureIs(Kind::Idle); }, 2s));
+        } else {
+            // Longer than a click area shows its picture.
+            EXPECT_FALSE(hc::testing::eventually([&] { return !pictureIs(Kind::Idle); }, 1500ms))
+                << nameOf(window.canvas());
+            EXPECT_EQ(speakers.firstLoudAt(), Clock::time_point{}) << "a clip was heard";
+        }
+    }
+    window.close();
+    EXPECT_EQ(window.program().waitForExit(10s), 0);
 }

@@ -207,6 +207,41 @@ void ProgramOnScreen::click(unsigned long window, int x, int y) const {
     XFlush(display);
 }
 
+void ProgramOnScreen::drag(unsigned long window, int fromX, int fromY, int toX, int toY) const {
+    ::Display* display = connection_->display;
+    const ScreenRect client = clientRect(window);
+    XTestFakeMotionEvent(display, -1, client.x + fromX, client.y + fromY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+        XTestFakeMotionEvent(display, -1, client.x + fromX + (toX - fromX) * step / kSteps,
+                             client.y + fromY + (toY - fromY) * step / kSteps, CurrentTime);
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+unsigned long ProgramOnScreen::cover(const ScreenRect& area, Color color) const {
+    ::Display* display = connection_->display;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True; // placed where asked, no window manager involved
+    attributes.background_pixel = (static_cast<unsigned long>(redOf(color)) << 16) |
+                                  (static_cast<unsigned long>(greenOf(color)) << 8) | blueOf(color);
+    const ::Window cover =
+        XCreateWindow(display, connection_->root, area.x, area.y, static_cast<unsigned>(area.width),
+                      static_cast<unsigned>(area.height), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    return cover;
+}
+
+void ProgramOnScreen::uncover(unsigned long cover) const {
+    ::Display* display = connection_->display;
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+}
+
 void ProgramOnScreen::close(unsigned long window) const {
     ::Display* display = connection_->display;
     XEvent event{};

@@ -47,6 +47,14 @@ public:
 
     // Left click at a point of the window's client area.
     void click(unsigned long window, int x, int y) const;
+    // The left button pressed at one point of the client area and let go at another, the
+    // pointer moving between them as a hand would.
+    void drag(unsigned long window, int fromX, int fromY, int toX, int toY) const;
+    // A plain window of one colour laid over an area of the screen, as another program's
+    // window would lie over the program's; returns its id for uncover(), which takes it away and
+    // leaves what it covered to be painted again.
+    unsigned long cover(const ScreenRect& area, Color color) const;
+    void uncover(unsigned long cover) const;
     // Asks the window to close, as its close button does.
     void close(unsigned long window) const;
     // The program's exit code, or nothing if it is still running after the timeout.
