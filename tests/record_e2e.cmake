@@ -2,15 +2,8 @@
 
 # The record-and-playback test of the real program on the virtual screen: a tone fed as the
 # microphone, the window clicked like a user would, the saved file and the speakers read back.
-<<<<<<< HEAD
-hc_test(test_record_e2e SOURCES test_record_e2e.cpp
-        LIBS hc_test_window_view hc_test_sound hc_window_definition
-        LABELS "e2e" SCREEN SOUND pulseaudio pipewire)
-=======
-# It launches the program, whose channel test plays from start-up, so it takes the speakers' lock.
 hc_test(test_record_e2e SOURCES test_record_e2e.cpp support/button_face.cpp support/button_face.h
         LIBS hc_test_window_view hc_test_sound hc_window_definition Qt6::Widgets
-        LABELS "e2e" ENV "${HC_X_ENV};${HC_PULSE_ENV}" FIXTURES "xvfb;pulse")
->>>>>>> rec
+        LABELS "e2e" SCREEN SOUND pulseaudio pipewire)
 target_compile_definitions(test_record_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_record_e2e headset-check)
