@@ -37,7 +37,7 @@ endif()
 # with Qt's Wayland platform, against the private sound server.
 hc_test(test_desktop_wayland SOURCES test_desktop_wayland.cpp
         LIBS hc_test_sound hc_window_definition hc_assets
-        LABELS "desktop;e2e" SOUND)
+        LABELS "desktop;e2e" SOUND WHOLE)
 target_compile_definitions(test_desktop_wayland PRIVATE
     HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>"
     HC_WESTON_PATH="${HC_WESTON}"
