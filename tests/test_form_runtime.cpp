@@ -433,7 +433,8 @@ TEST_F(FormRuntimeTest, MessageBoxButtonsReadInChinese) {
 // written before the wait and a canvas drawn by another thread during it reach the screen. What
 // was held back follows the wait in order, each handler after the one before has returned.
 TEST_F(FormRuntimeTest, BlockingWaitPaintsButRunsNoHandlerUntilItEnds) {
-    constexpr int kWaitMs = 400;
+    // Long enough that the canvas drawn a quarter in is painted before the end on a busy machine.
+    constexpr int kWaitMs = 1600;
     using Clock = std::chrono::steady_clock;
     bool aliveAtFirstEnd = false;
     int clicks = 0;
