@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <pulse/pulseaudio.h>
+#include <string>
 #include <vector>
 
 namespace hc {
@@ -30,12 +31,15 @@ struct SoundServer::Impl {
     // the connection stayed up is opened again.
     static constexpr std::chrono::milliseconds kRetryPeriod{250};
 
-    // Owners of long-lived streams that must come back on a new connection. onReconnected runs
-    // on the mainloop thread with the lock held, each time a connection has become ready after
-    // an earlier one was lost; it must not wait.
+    // Owners of long-lived streams that must come back on a new connection, or follow the device
+    // choice. Both calls run on the mainloop thread with the lock held and must not wait.
+    // onReconnected: a connection has become ready after an earlier one was lost.
     class ConnectionWatcher {
     public:
         virtual void onReconnected() = 0;
+        // The devices, the server's defaults or the program's device choice changed: the owner
+        // looks at outputDevice() / inputDevice() again. Several such changes often come in a row.
+        virtual void onDevicesChanged() {}
 
     protected:
         ConnectionWatcher() = default;
@@ -73,15 +77,24 @@ struct SoundServer::Impl {
     // carrying the program's media role; null when the format cannot be expressed or there is no
     // connection.
     pa_stream* newStream(const char* name, const WavFormat& format);
-    // Lock held. Connects a new record stream to the default source (never to a named device,
-    // so the server moves it when the default changes) in fragments of about `fragmentBytes`;
-    // does not wait. False when the request cannot be made.
-    static bool connectRecord(pa_stream* stream, std::uint32_t fragmentBytes, bool corked);
+    // Lock held. Connects a new record stream to the source named `source`, or to the default
+    // source when it is empty (the server then moves it when the default changes), in fragments
+    // of about `fragmentBytes`; does not wait. False when the request cannot be made.
+    static bool connectRecord(pa_stream* stream, const std::string& source,
+                              std::uint32_t fragmentBytes, bool corked);
+    // Lock held. Connects a new playback stream to the sink named `sink`, or to the default sink
+    // when it is empty; does not wait. False when the request cannot be made.
+    static bool connectPlayback(pa_stream* stream, const std::string& sink);
     // Lock held, not on the mainloop thread. A record stream through connectRecord, waited for
     // until it is ready. Returns null, with nothing left behind, when that fails.
     pa_stream* openRecordStream(const char* name, const WavFormat& format,
-                                std::uint32_t fragmentBytes, bool corked,
+                                const std::string& source, std::uint32_t fragmentBytes, bool corked,
                                 pa_stream_request_cb_t onReadable, void* userdata);
+    // Lock held. Asks the server to move a connected playback stream to the sink, or a record
+    // stream to the source, named `device`, unless it is there already; does not wait. An empty
+    // name, or a stream not ready, changes nothing.
+    void movePlayback(pa_stream* stream, const std::string& device);
+    void moveRecord(pa_stream* stream, const std::string& device);
     // Lock held. Clears every callback first, so that nothing calls into an owner that is going
     // away, then disconnects and releases the stream; `stream` becomes null.
     static void closeStream(pa_stream*& stream);
@@ -91,6 +104,25 @@ struct SoundServer::Impl {
                         const std::function<void(const std::uint8_t*, std::size_t)>& sink);
 
     int countRecordingDevices();
+
+    // Device choice and roster (sound_devices.cpp); lock held throughout.
+    // The device name a new playback / record stream connects to: the chosen one while the server
+    // has it (for an input: as a microphone), else empty, which is the server's default.
+    std::string outputDevice() const;
+    std::string inputDevice() const;
+    // The name of the device in use: outputDevice(), else the server's default (for an input,
+    // when that is a microphone); empty when there is none.
+    std::string outputInUse() const;
+    std::string inputInUse() const;
+    const SoundDevices& roster() const { return roster_; }
+    bool rosterKnown() const { return rosterKnown_; }
+    void chooseOutput(const std::string& name);
+    void chooseInput(const std::string& name);
+    const std::string& chosenOutput() const { return chosenOutput_; }
+    const std::string& chosenInput() const { return chosenInput_; }
+    void setDevicesListener(std::function<void()> listener) {
+        devicesListener_ = std::move(listener);
+    }
 
     // Lock held. A watcher is told about every new connection until it is removed.
     void watch(ConnectionWatcher* watcher);
@@ -108,12 +140,34 @@ private:
     static void onRetryTimer(pa_mainloop_api* api, pa_time_event* event, const timeval* when,
                              void* userdata);
 
+    // Lock held. Asks the server for its sinks, sources and defaults; a change reported while an
+    // answer is awaited asks again once it is there. The roster is replaced as a whole.
+    void refreshRoster();
+    void dropRoster();
+    // Tells the watchers and the listener, from the mainloop thread, soon.
+    void announceDevices();
+    void rosterAnswered();
+    static void onContextEvent(pa_context* context, pa_subscription_event_type_t type,
+                               std::uint32_t index, void* userdata);
+    static void onAnnounce(pa_mainloop_api* api, pa_defer_event* event, void* userdata);
+
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     // Under the lock.
     pa_time_event* retry_ = nullptr;
     std::vector<ConnectionWatcher*> watchers_;
     bool closing_ = false;
+    std::string chosenOutput_;
+    std::string chosenInput_;
+    std::function<void()> devicesListener_;
+    SoundDevices roster_;
+    SoundDevices incoming_;
+    std::string incomingDefaultSource_;
+    std::vector<OperationPtr> rosterRequests_;
+    int rosterPending_ = 0; // answers still awaited
+    bool rosterKnown_ = false;
+    bool rosterStale_ = false;
+    pa_defer_event* announce_ = nullptr;
 };
 
 } // namespace hc

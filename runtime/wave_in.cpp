@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace hc {
@@ -30,8 +31,9 @@ public:
         pump_ = server_.api()->defer_new(server_.api(), onPump, this);
         server_.api()->defer_enable(pump_, 0);
         retry_ = server_.newTimer(onRetry, this);
-        stream_ =
-            server_.openRecordStream(kStreamName, format_, fragmentBytes_, true, onReadable, this);
+        source_ = server_.inputDevice();
+        stream_ = server_.openRecordStream(kStreamName, format_, source_, fragmentBytes_, true,
+                                           onReadable, this);
         if (stream_ == nullptr) {
             return false;
         }
@@ -130,9 +132,19 @@ private:
         }
     }
 
-    // Lock held, mainloop thread. Does not wait: the stream's state callback reports the outcome.
+    // The input chosen on the connection came or went, or the choice changed: capture goes on
+    // from the input now in use. Following the server's default is left to the server.
+    void onDevicesChanged() override {
+        if (!stopped_ && server_.inputDevice() != source_) {
+            reopen();
+        }
+    }
+
+    // Lock held, mainloop thread (or the GUI thread through onDevicesChanged), never inside a
+    // callback of stream_. Does not wait: the stream's state callback reports the outcome.
     void reopen() {
         SoundServer::Impl::closeStream(stream_);
+        source_ = server_.inputDevice();
         stream_ = server_.newStream(kStreamName, format_);
         if (stream_ == nullptr) {
             server_.armTimer(retry_, SoundServer::Impl::kRetryPeriod);
@@ -140,7 +152,7 @@ private:
         }
         pa_stream_set_state_callback(stream_, onStreamState, this);
         pa_stream_set_read_callback(stream_, onReadable, this);
-        if (!SoundServer::Impl::connectRecord(stream_, fragmentBytes_, !started_)) {
+        if (!SoundServer::Impl::connectRecord(stream_, source_, fragmentBytes_, !started_)) {
             SoundServer::Impl::closeStream(stream_);
             server_.armTimer(retry_, SoundServer::Impl::kRetryPeriod);
         }
@@ -259,6 +271,7 @@ private:
     const std::uint32_t fragmentBytes_;
     // Everything below is touched with the mainloop lock held.
     pa_stream* stream_ = nullptr;
+    std::string source_; // what stream_ was connected to; empty for the default source
     pa_defer_event* pump_ = nullptr;
     pa_time_event* retry_ = nullptr;
     std::deque<WAVEHDR*> queue_;

@@ -10,7 +10,9 @@
 // notification routine. Notifications run one at a time on the connection's mainloop thread.
 // After waveInReset returns, no notification is running and none will start.
 //
-// Only WAVE_MAPPER (the server's default source) can be opened, in 8- or 16-bit PCM. Every call
+// Only WAVE_MAPPER can be opened, in 8- or 16-bit PCM: the input chosen on the sound server
+// connection while the server has it, else the server's default source; capture follows a new
+// choice, and the chosen input coming and going, by itself. Every call
 // checks its handle against the devices currently open, so a stale or null handle gives
 // MMSYSERR_INVALHANDLE without being touched. waveInReset is final: the device delivers nothing
 // more and takes no more headers; close it and open a new one to capture again. waveInReset and

@@ -27,8 +27,24 @@ bool validFormat(std::int32_t channels, std::int32_t rate, std::int32_t bits) {
 
 } // namespace
 
-struct WaveRecord::Impl {
-    explicit Impl(SoundServer::Impl& s) : server(s) {}
+struct WaveRecord::Impl final : private SoundServer::Impl::ConnectionWatcher {
+    explicit Impl(SoundServer::Impl& s) : server(s) {
+        std::lock_guard guard(server);
+        server.watch(this);
+    }
+    ~Impl() {
+        std::lock_guard guard(server);
+        server.unwatch(this);
+        SoundServer::Impl::closeStream(stream);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // A recording ends with its connection (what it collected is kept).
+    void onReconnected() override {}
+
+    // A recording under way goes over to the input now in use, so a choice applies at once.
+    void onDevicesChanged() override { server.moveRecord(stream, server.inputInUse()); }
 
     // Lock held. Collects what the server has delivered, so that closing keeps the partly filled
     // fragment too.
@@ -76,10 +92,7 @@ struct WaveRecord::Impl {
 
 WaveRecord::WaveRecord(SoundServer& server) : impl_(std::make_unique<Impl>(server.impl())) {}
 
-WaveRecord::~WaveRecord() {
-    std::lock_guard guard(impl_->server);
-    SoundServer::Impl::closeStream(impl_->stream);
-}
+WaveRecord::~WaveRecord() = default;
 
 bool WaveRecord::setFormat(std::int32_t channels, std::int32_t rate, std::int32_t bits) {
     if (!validFormat(channels, rate, bits)) {
@@ -111,8 +124,8 @@ bool WaveRecord::startRecording() {
                                                        format.blockAlign * format.blockAlign);
     // The new stream is opened before the old one is touched, so a failure keeps the earlier
     // recording (and a capture still running) as they were.
-    pa_stream* fresh =
-        d.server.openRecordStream("recording", format, fragment, false, Impl::onReadable, &d);
+    pa_stream* fresh = d.server.openRecordStream("recording", format, d.server.inputDevice(),
+                                                 fragment, false, Impl::onReadable, &d);
     if (fresh == nullptr) {
         return false;
     }

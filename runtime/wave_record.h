@@ -1,6 +1,7 @@
 #pragma once
-// The recorder control: captures the default recording device in a chosen PCM format and saves
-// what it collected as a WAV file.
+// The recorder control: captures the input in use (the one chosen on the sound server
+// connection, else the default recording device) in a chosen PCM format and saves what it
+// collected as a WAV file. A recording under way follows a new choice at once.
 //
 // Threads: the operations are called from one thread (the GUI thread); capture runs on the sound
 // server connection's mainloop thread.
