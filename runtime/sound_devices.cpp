@@ -80,10 +80,10 @@ void SoundServer::Impl::onContextEvent(pa_context* /*context*/, pa_subscription_
     // A device's own changes (volume, running or idle, our own streams starting) come often and
     // never add or remove one; its description changing is rare enough to wait for the next
     // device to come or go.
-    const bool relevant = facility == PA_SUBSCRIPTION_EVENT_SERVER ||
-                          ((facility == PA_SUBSCRIPTION_EVENT_SINK ||
-                            facility == PA_SUBSCRIPTION_EVENT_SOURCE) &&
-                           kind != PA_SUBSCRIPTION_EVENT_CHANGE);
+    const bool relevant =
+        facility == PA_SUBSCRIPTION_EVENT_SERVER ||
+        ((facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE) &&
+         kind != PA_SUBSCRIPTION_EVENT_CHANGE);
     if (relevant && !self->closing_) {
         self->refreshRoster();
     }
@@ -157,9 +157,9 @@ void SoundServer::Impl::rosterAnswered() {
         refreshRoster();
         return;
     }
-    incoming_.defaultInput =
-        findDevice(incoming_.inputs, incomingDefaultSource_) != nullptr ? incomingDefaultSource_
-                                                                        : std::string();
+    incoming_.defaultInput = findDevice(incoming_.inputs, incomingDefaultSource_) != nullptr
+                                 ? incomingDefaultSource_
+                                 : std::string();
     roster_ = std::move(incoming_);
     incoming_ = {};
     rosterKnown_ = true;

@@ -119,12 +119,12 @@ void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
         self->api()->time_restart(self->retry_, nullptr);
         // Devices come and go and the user picks other defaults; the roster follows both.
         pa_context_set_subscribe_callback(context, onContextEvent, self);
-        dropOperation(pa_context_subscribe(
-            context,
-            static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
-                                                PA_SUBSCRIPTION_MASK_SINK |
-                                                PA_SUBSCRIPTION_MASK_SOURCE),
-            nullptr, nullptr));
+        dropOperation(
+            pa_context_subscribe(context,
+                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
+                                                                     PA_SUBSCRIPTION_MASK_SINK |
+                                                                     PA_SUBSCRIPTION_MASK_SOURCE),
+                                 nullptr, nullptr));
         self->refreshRoster();
         for (ConnectionWatcher* watcher : self->watchers_) {
             watcher->onReconnected();
