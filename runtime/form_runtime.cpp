@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -110,6 +112,11 @@ class WindowWidget : public QWidget {
 public:
     explicit WindowWidget(std::function<bool()> onClose) : onClose_(std::move(onClose)) {}
 
+    // Right clicks anywhere on the window end here: no control takes them for itself.
+    void setContextMenuHandler(std::function<void(QPoint)> handler) {
+        onContextMenu_ = std::move(handler);
+    }
+
 protected:
     void closeEvent(QCloseEvent* event) override {
         if (onClose_()) {
@@ -119,8 +126,18 @@ protected:
         }
     }
 
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (onContextMenu_) {
+            event->accept();
+            onContextMenu_(event->globalPos());
+        } else {
+            event->ignore();
+        }
+    }
+
 private:
     std::function<bool()> onClose_;
+    std::function<void(QPoint)> onContextMenu_;
 };
 
 // Sees every event of the application before it is delivered; returns true to swallow it.
@@ -157,6 +174,7 @@ struct Control {
     QTimer* timer = nullptr; // owned by the window widget
     int periodMs = 0;
     QLabel* statusPart = nullptr;
+    std::vector<QLabel*> extraStatusParts; // added at run time, at the bar's right-hand end
     gdi::NativeWindow native; // for controls without a canvas: a window with nothing to draw on
 };
 
@@ -171,6 +189,7 @@ struct FormRuntime::Impl {
     std::unique_ptr<QObject> postBox;
     std::function<void()> exitRoutine;
     std::unique_ptr<WindowWidget> window;
+    std::function<std::vector<MenuEntry>()> menuEntries;
     bool alive = false;
     bool ending = false;
     std::map<std::string, Control, std::less<>> controls;
@@ -298,6 +317,48 @@ struct FormRuntime::Impl {
         ending = true;
         QCoreApplication::exit(0);
         return true;
+    }
+
+    // The window's context menu, built afresh each time it opens. The menu runs its own event
+    // loop, so the window may be gone when it returns; the choice is acted on only if it is not.
+    void openContextMenu(QPoint at) {
+        if (!alive || !menuEntries || blockingDepth > 0) {
+            return;
+        }
+        const std::vector<MenuEntry> entries = menuEntries();
+        if (entries.empty()) {
+            return;
+        }
+        QMenu menu(window.get());
+        std::vector<std::pair<QAction*, std::function<void()>>> actions;
+        for (const MenuEntry& entry : entries) {
+            switch (entry.kind) {
+            case MenuEntry::Kind::Separator:
+                menu.addSeparator();
+                break;
+            case MenuEntry::Kind::Heading: {
+                QAction* heading = menu.addAction(qstr(entry.text));
+                heading->setEnabled(false);
+                break;
+            }
+            case MenuEntry::Kind::Item: {
+                QAction* action = menu.addAction(qstr(entry.text));
+                action->setCheckable(true);
+                action->setChecked(entry.checked);
+                actions.emplace_back(action, entry.chosen);
+                break;
+            }
+            }
+        }
+        QAction* picked = menu.exec(at);
+        if (picked == nullptr || !alive) {
+            return;
+        }
+        for (auto& [action, chosen] : actions) {
+            if (action == picked && chosen) {
+                chosen();
+            }
+        }
     }
 
     void build(const WindowDefinition& definition);
@@ -450,6 +511,7 @@ void FormRuntime::Impl::buildControl(const ControlDefinition& def, QWidget* pare
 
 void FormRuntime::Impl::build(const WindowDefinition& definition) {
     window = std::make_unique<WindowWidget>([this] { return onCloseRequested(); });
+    window->setContextMenuHandler([this](QPoint at) { openContextMenu(at); });
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(qstr(definition.caption));
@@ -675,10 +737,56 @@ gdi::WindowHandle FormRuntime::controlWindowHandle(std::string_view name) const 
 
 void FormRuntime::setStatusText(std::string_view name, int part, std::string_view text) {
     const Control* control = impl_->find(name);
-    if (control == nullptr || control->statusPart == nullptr || part != 0) {
+    if (control == nullptr || control->statusPart == nullptr || part < 0) {
         return;
     }
-    control->statusPart->setText(qstr(text));
+    if (part == 0) {
+        control->statusPart->setText(qstr(text));
+        return;
+    }
+    if (static_cast<std::size_t>(part) > control->extraStatusParts.size()) {
+        return;
+    }
+    QLabel* label = control->extraStatusParts[static_cast<std::size_t>(part) - 1];
+    const QString whole = qstr(text);
+    const int room = label->maximumWidth() - label->contentsMargins().left() -
+                     label->contentsMargins().right() - 2 * label->margin();
+    const QString shown = label->fontMetrics().elidedText(whole, Qt::ElideRight, room);
+    label->setText(shown);
+    label->setToolTip(shown == whole ? QString() : whole);
+}
+
+int FormRuntime::addStatusPart(std::string_view statusBar, int maxWidth) {
+    Control* control = impl_->find(statusBar);
+    auto* bar = control != nullptr ? qobject_cast<QStatusBar*>(control->widget.data()) : nullptr;
+    if (bar == nullptr) {
+        return -1;
+    }
+    auto* label = new QLabel(bar);
+    label->setMaximumWidth(std::max(maxWidth, 1));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar->addPermanentWidget(label);
+    control->extraStatusParts.push_back(label);
+    return static_cast<int>(control->extraStatusParts.size());
+}
+
+void FormRuntime::setContextMenu(std::function<std::vector<MenuEntry>()> entries) {
+    impl_->menuEntries = std::move(entries);
+}
+
+std::string FormRuntime::statusText(std::string_view statusBar, int part) const {
+    const Control* control = impl_->find(statusBar);
+    if (control == nullptr || control->statusPart == nullptr || part < 0) {
+        return {};
+    }
+    if (part == 0) {
+        return control->statusPart->text().toStdString();
+    }
+    if (static_cast<std::size_t>(part) > control->extraStatusParts.size()) {
+        return {};
+    }
+    const QLabel* label = control->extraStatusParts[static_cast<std::size_t>(part) - 1];
+    return (label->toolTip().isEmpty() ? label->text() : label->toolTip()).toStdString();
 }
 
 void FormRuntime::delayWithEvents(int ms) {
