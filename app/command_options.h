@@ -31,6 +31,9 @@ inline constexpr CommandOption kCommandOptions[] = {
      "chosen in the window or the system's default. The choice is not remembered."},
 };
 
+// The file in the desktop's configuration folder where the device choice is remembered.
+inline constexpr std::string_view kSettingsFile = "headset-check.conf";
+
 // Exit statuses of a run that ends without a window.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoServer = 1; // the sound server was needed and none is reachable

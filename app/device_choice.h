@@ -6,6 +6,7 @@
 // choice, the devices and the defaults change.
 //
 // Threads: the GUI thread. The sound server's notices reach it through FormRuntime::post.
+#include "app/command_options.h"
 #include "runtime/form_runtime.h"
 #include "runtime/settings.h"
 #include "runtime/sound_server.h"
@@ -30,7 +31,6 @@ inline constexpr std::string_view kNoDeviceName = "无";
 // Settings keys of the remembered choice.
 inline constexpr std::string_view kOutputKey = "devices/output";
 inline constexpr std::string_view kInputKey = "devices/input";
-inline constexpr std::string_view kSettingsFile = "headset-check.conf";
 
 // The status text naming the devices in use (an empty name: none).
 std::string devicesInUseText(const SoundDevice& output, const SoundDevice& input);
