@@ -127,6 +127,13 @@ bool clipsHeard(const rig::MonitorCapture& heard, std::size_t clips,
     return rig::eventually([&] { return rig::clipsOn(heard.channels()).size() >= clips; }, limit);
 }
 
+// Where the server's streams go, for the message of a failed check.
+std::string streams() {
+    return "server: " + rig::pactl("info").value_or("?") + "\nsink inputs:\n" +
+           rig::pactl("list short sink-inputs").value_or("?") + "\nsinks:\n" +
+           rig::pactl("list short sinks").value_or("?");
+}
+
 std::size_t clipCount(const rig::MonitorCapture& capture) {
     return rig::clipsOn(capture.channels()).size();
 }
@@ -333,7 +340,7 @@ TEST_F(DevicesOnScreen, RememberedDevicesThatAreGoneLeaveTheDefaultsInUseUntilTh
     const SpectrumLook fallback =
         waitForTone(run.program(), run.client(), kRigToneBands, kHeadsetToneBands, 15s);
     EXPECT_TRUE(fallback.matches) << "the default microphone: " << fallback.report;
-    EXPECT_TRUE(clipsHeard(outputs.speakers, 2, 10s)) << "the default output";
+    EXPECT_TRUE(clipsHeard(outputs.speakers, 2, 10s)) << "the default output\n" << streams();
 
     // Plugged in again, the remembered devices take over by themselves.
     headset_ = std::make_unique<HeadsetPlugged>();
