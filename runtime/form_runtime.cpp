@@ -85,6 +85,9 @@ struct Control {
 
 struct FormRuntime::Impl {
     std::unique_ptr<QApplication> application;
+    // Receives the work other threads post; going before the application, it takes with it
+    // whatever is still queued.
+    std::unique_ptr<QObject> postBox;
     std::function<void()> exitRoutine;
     std::unique_ptr<WindowWidget> window;
     bool alive = false;
@@ -143,6 +146,7 @@ struct FormRuntime::Impl {
 
 FormRuntime::FormRuntime(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     impl_->application = std::make_unique<QApplication>(argc, argv);
+    impl_->postBox = std::make_unique<QObject>();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("headset-check"));
     QApplication::setDesktopFileName(QStringLiteral("headset-check"));
@@ -566,6 +570,10 @@ void* FormRuntime::nativeObject(std::string_view name) const {
         return control->timer;
     }
     return control->widget.data();
+}
+
+void FormRuntime::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(impl_->postBox.get(), std::move(work), Qt::QueuedConnection);
 }
 
 } // namespace hc
