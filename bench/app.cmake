@@ -21,3 +21,12 @@ target_link_libraries(bench_mic_to_screen PRIVATE hc_test_window_view hc_test_so
                                                   PkgConfig::PULSE_SIMPLE)
 target_include_directories(bench_mic_to_screen PRIVATE ${PROJECT_SOURCE_DIR})
 hc_warnings(bench_mic_to_screen)
+# Pulls the fixture's microphone out and plugs it in with the tests' own helper, which reports
+# through GoogleTest.
+find_package(GTest REQUIRED)
+add_executable(bench_mic_hotplug bench_mic_hotplug.cpp)
+target_link_libraries(bench_mic_hotplug PRIVATE hc_test_window_view hc_test_sound GTest::gtest)
+target_include_directories(bench_mic_hotplug PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(bench_mic_hotplug PRIVATE
+    HC_TEST_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+hc_warnings(bench_mic_hotplug)
