@@ -646,6 +646,9 @@ PropertyValue FormRuntime::readProperty(std::string_view name, int index) const 
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             return button->text().toStdString();
         }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            return label->text().toStdString();
+        }
         return {};
     case property::kCurrentSelection:
         if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -695,6 +698,10 @@ void FormRuntime::writeProperty(std::string_view name, int index, const Property
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             if (const auto* text = std::get_if<std::string>(&value)) {
                 button->setText(QString::fromStdString(*text));
+            }
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (const auto* text = std::get_if<std::string>(&value)) {
+                label->setText(QString::fromStdString(*text));
             }
         } else if (auto* canvas = dynamic_cast<CanvasWidget*>(widget)) {
             if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&value)) {

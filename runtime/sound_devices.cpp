@@ -78,8 +78,9 @@ void SoundServer::Impl::onContextEvent(pa_context* /*context*/, pa_subscription_
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     // A device's own changes (volume, running or idle, our own streams starting) come often and
-    // never add or remove one; its description changing is rare enough to wait for the next
-    // device to come or go.
+    // never add or remove one, nor make a source more or less of a microphone; its description
+    // changing is rare enough to wait for the next device to come or go. The watchers hear of
+    // the rest once the roster has been asked again, so that they look at what holds now.
     const bool relevant =
         facility == PA_SUBSCRIPTION_EVENT_SERVER ||
         ((facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE) &&

@@ -256,10 +256,9 @@ bool SoundServer::Impl::connectRecord(pa_stream* stream, const std::string& sour
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = fragmentBytes;
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                 (corked ? PA_STREAM_START_CORKED : 0));
-    return pa_stream_connect_record(stream, source.empty() ? nullptr : source.c_str(), &attr,
-                                    flags) >= 0;
+    return !source.empty() && pa_stream_connect_record(stream, source.c_str(), &attr, flags) >= 0;
 }
 
 bool SoundServer::Impl::connectPlayback(pa_stream* stream, const std::string& sink) {
@@ -283,13 +282,6 @@ void SoundServer::Impl::movePlayback(pa_stream* stream, const std::string& devic
     if (ready() && needsMove(stream, device)) {
         dropOperation(pa_context_move_sink_input_by_name(context_, pa_stream_get_index(stream),
                                                          device.c_str(), nullptr, nullptr));
-    }
-}
-
-void SoundServer::Impl::moveRecord(pa_stream* stream, const std::string& device) {
-    if (ready() && needsMove(stream, device)) {
-        dropOperation(pa_context_move_source_output_by_name(context_, pa_stream_get_index(stream),
-                                                            device.c_str(), nullptr, nullptr));
     }
 }
 
@@ -388,6 +380,74 @@ int SoundServer::Impl::countRecordingDevices() {
     return count.sources;
 }
 
+std::string SoundServer::Impl::defaultMicrophone() {
+    if (!ready() || inLoopThread()) {
+        return {};
+    }
+    MicrophoneLookup lookup([](void* self) { static_cast<Impl*>(self)->signal(); }, this);
+    if (!lookup.start(context_)) {
+        return {};
+    }
+    // The lookup's destructor cancels it, so its callbacks never reach this frame afterwards.
+    waitFor([&lookup] { return !lookup.pending(); });
+    return lookup.answered() ? lookup.microphone() : std::string();
+}
+
+bool MicrophoneLookup::start(pa_context* context) {
+    cancel();
+    answered_ = false;
+    microphone_.clear();
+    operation_.reset(pa_context_get_server_info(context, onServerInfo, this));
+    return operation_ != nullptr;
+}
+
+void MicrophoneLookup::cancel() {
+    if (operation_ && pa_operation_get_state(operation_.get()) == PA_OPERATION_RUNNING) {
+        pa_operation_cancel(operation_.get());
+    }
+    operation_.reset();
+}
+
+bool MicrophoneLookup::pending() const {
+    return operation_ && pa_operation_get_state(operation_.get()) == PA_OPERATION_RUNNING;
+}
+
+void MicrophoneLookup::finish() {
+    // Dropped before the owner hears the answer, so that it can start the next lookup from
+    // there; the library keeps the finished operation alive until its callback has returned.
+    operation_.reset();
+    answered_ = true;
+    onAnswer_(owner_);
+}
+
+void MicrophoneLookup::onServerInfo(pa_context* context, const pa_server_info* info,
+                                    void* userdata) {
+    auto* self = static_cast<MicrophoneLookup*>(userdata);
+    const char* name = info != nullptr ? info->default_source_name : nullptr;
+    if (name == nullptr || *name == '\0') {
+        self->finish();
+        return;
+    }
+    // By name, not by index: the name is what the server reported as its default, and a
+    // source of that name that is gone by now simply answers with an error.
+    self->operation_.reset(pa_context_get_source_info_by_name(context, name, onSourceInfo, self));
+    if (!self->operation_) {
+        self->finish();
+    }
+}
+
+void MicrophoneLookup::onSourceInfo(pa_context* /*context*/, const pa_source_info* info, int eol,
+                                    void* userdata) {
+    auto* self = static_cast<MicrophoneLookup*>(userdata);
+    if (eol == 0) {
+        if (info != nullptr && info->monitor_of_sink == PA_INVALID_INDEX) {
+            self->microphone_ = info->name;
+        }
+        return;
+    }
+    self->finish();
+}
+
 SoundServer::SoundServer() : impl_(std::make_unique<Impl>()) {}
 
 SoundServer::~SoundServer() = default;
@@ -400,6 +460,11 @@ bool SoundServer::connected() const {
 int SoundServer::recordingDeviceCount() {
     std::lock_guard guard(*impl_);
     return impl_->countRecordingDevices();
+}
+
+std::string SoundServer::defaultMicrophone() {
+    std::lock_guard guard(*impl_);
+    return impl_->defaultMicrophone();
 }
 
 } // namespace hc

@@ -25,20 +25,59 @@ inline void dropOperation(pa_operation* op) {
     OperationPtr released(op);
 }
 
+// Which microphone the server offers by default: the default source, looked up by name, when it
+// is not the monitor of an output. A source that is a monitor, a default that names no source,
+// and no default at all all mean "no microphone". Two requests in a row; everything here runs
+// with the mainloop lock held, and the answer arrives on the mainloop thread.
+class MicrophoneLookup {
+public:
+    // `onAnswer(owner)` runs on the mainloop thread once an answer is there; it may start the
+    // next lookup.
+    using AnswerCallback = void (*)(void* owner);
+    MicrophoneLookup(AnswerCallback onAnswer, void* owner) : onAnswer_(onAnswer), owner_(owner) {}
+    ~MicrophoneLookup() { cancel(); }
+    MicrophoneLookup(const MicrophoneLookup&) = delete;
+    MicrophoneLookup& operator=(const MicrophoneLookup&) = delete;
+
+    // Starts a lookup on `context`, dropping one under way; false when the request cannot be
+    // made. A connection lost meanwhile ends the lookup without an answer.
+    bool start(pa_context* context);
+    // Drops a lookup under way; its answer never comes.
+    void cancel();
+    // Whether an answer is still awaited.
+    bool pending() const;
+    // Whether the last lookup gave its answer, and the answer: the microphone's name, or empty.
+    bool answered() const { return answered_; }
+    const std::string& microphone() const { return microphone_; }
+
+private:
+    static void onServerInfo(pa_context* context, const pa_server_info* info, void* userdata);
+    static void onSourceInfo(pa_context* context, const pa_source_info* info, int eol,
+                             void* userdata);
+    void finish();
+
+    AnswerCallback onAnswer_;
+    void* owner_;
+    OperationPtr operation_;
+    std::string microphone_;
+    bool answered_ = false;
+};
+
 struct SoundServer::Impl {
     static constexpr std::chrono::milliseconds kAnswerTimeout{2000};
     // How soon a lost connection is tried again, and a record stream the server dropped while
     // the connection stayed up is opened again.
     static constexpr std::chrono::milliseconds kRetryPeriod{250};
 
-    // Owners of long-lived streams that must come back on a new connection, or follow the device
-    // choice. Both calls run on the mainloop thread with the lock held and must not wait.
-    // onReconnected: a connection has become ready after an earlier one was lost.
+    // Owners of long-lived streams that must come back on a new connection, or follow the
+    // devices as they come and go. Both run on the mainloop thread with the lock held and must
+    // not wait. onReconnected: a connection has become ready after an earlier one was lost.
+    // onDevicesChanged: a device came or went, the server's defaults changed, or the program's
+    // device choice did (see inputDevice(), outputDevice()); several such changes often come in
+    // a row.
     class ConnectionWatcher {
     public:
         virtual void onReconnected() = 0;
-        // The devices, the server's defaults or the program's device choice changed: the owner
-        // looks at outputDevice() / inputDevice() again. Several such changes often come in a row.
         virtual void onDevicesChanged() {}
 
     protected:
@@ -77,9 +116,10 @@ struct SoundServer::Impl {
     // carrying the program's media role; null when the format cannot be expressed or there is no
     // connection.
     pa_stream* newStream(const char* name, const WavFormat& format);
-    // Lock held. Connects a new record stream to the source named `source`, or to the default
-    // source when it is empty (the server then moves it when the default changes), in fragments
-    // of about `fragmentBytes`; does not wait. False when the request cannot be made.
+    // Lock held. Connects a new record stream to the source named `source` in fragments of about
+    // `fragmentBytes`; does not wait. The stream is never moved: when its source goes away the
+    // server kills it instead of handing it the new default, which without another microphone is
+    // the monitor of an output. False when the request cannot be made.
     static bool connectRecord(pa_stream* stream, const std::string& source,
                               std::uint32_t fragmentBytes, bool corked);
     // Lock held. Connects a new playback stream to the sink named `sink`, or to the default sink
@@ -90,11 +130,10 @@ struct SoundServer::Impl {
     pa_stream* openRecordStream(const char* name, const WavFormat& format,
                                 const std::string& source, std::uint32_t fragmentBytes, bool corked,
                                 pa_stream_request_cb_t onReadable, void* userdata);
-    // Lock held. Asks the server to move a connected playback stream to the sink, or a record
-    // stream to the source, named `device`, unless it is there already; does not wait. An empty
-    // name, or a stream not ready, changes nothing.
+    // Lock held. Asks the server to move a connected playback stream to the sink named `device`,
+    // unless it is there already; does not wait. An empty name, or a stream not ready, changes
+    // nothing. (Record streams are never moved: see connectRecord.)
     void movePlayback(pa_stream* stream, const std::string& device);
-    void moveRecord(pa_stream* stream, const std::string& device);
     // Lock held. Clears every callback first, so that nothing calls into an owner that is going
     // away, then disconnects and releases the stream; `stream` becomes null.
     static void closeStream(pa_stream*& stream);
@@ -104,10 +143,15 @@ struct SoundServer::Impl {
                         const std::function<void(const std::uint8_t*, std::size_t)>& sink);
 
     int countRecordingDevices();
+    // Lock held, not on the mainloop thread. The name of the default source when it is a
+    // microphone; empty when it is the monitor of an output, when there is none, or without an
+    // answer in time.
+    std::string defaultMicrophone();
 
     // Device choice and roster (sound_devices.cpp); lock held throughout.
-    // The device name a new playback / record stream connects to: the chosen one while the server
-    // has it (for an input: as a microphone), else empty, which is the server's default.
+    // The device a new stream connects to when one is chosen: the chosen output / input while the
+    // server has it (an input only as a microphone); else empty, and the server's default is
+    // used (for an input, defaultMicrophone()).
     std::string outputDevice() const;
     std::string inputDevice() const;
     // The name of the device in use: outputDevice(), else the server's default (for an input,
@@ -137,6 +181,8 @@ private:
     // Lock held. Drops the current context, if any, and starts connecting a new one.
     void connect();
     static void onContextState(pa_context* context, void* userdata);
+    static void onContextEvent(pa_context* context, pa_subscription_event_type_t type,
+                               std::uint32_t index, void* userdata);
     static void onRetryTimer(pa_mainloop_api* api, pa_time_event* event, const timeval* when,
                              void* userdata);
 
@@ -147,8 +193,6 @@ private:
     // Tells the watchers and the listener, from the mainloop thread, soon.
     void announceDevices();
     void rosterAnswered();
-    static void onContextEvent(pa_context* context, pa_subscription_event_type_t type,
-                               std::uint32_t index, void* userdata);
     static void onAnnounce(pa_mainloop_api* api, pa_defer_event* event, void* userdata);
 
     pa_threaded_mainloop* loop_ = nullptr;

@@ -1,7 +1,10 @@
 #pragma once
-// The recorder control: captures the input in use (the one chosen on the sound server
-// connection, else the default recording device) in a chosen PCM format and saves what it
-// collected as a WAV file. A recording under way follows a new choice at once.
+// The recorder control: captures the input chosen on the sound server connection while the
+// server has it, else the default microphone (the default source when it is not the monitor of
+// an output), in a chosen PCM format and saves what it collected as a WAV file. A recording
+// stays with the microphone it started on (a new choice applies from the next one): when that one
+// goes away, or the server does, the recording ends there (cut short), and nothing from another
+// source enters it.
 //
 // Threads: the operations are called from one thread (the GUI thread); capture runs on the sound
 // server connection's mainloop thread.
@@ -28,8 +31,11 @@ public:
     void getFormat(std::int32_t* channels, std::int32_t* rate, std::int32_t* bits) const;
 
     // Discards the earlier recording and starts capturing; false (the earlier recording kept) when
-    // the device cannot be opened in the format.
+    // there is no default microphone or it cannot be opened in the format.
     bool startRecording();
+    // Whether the capture under way, or the last one, ended before it was closed because its
+    // microphone or the server went away; what came before that is kept.
+    bool cutShort() const;
     // Bytes captured since the start; -1 when no capture is open.
     std::int32_t getPosition() const;
     // Bytes per second of the capture under way, or of the last one made; of the chosen format
