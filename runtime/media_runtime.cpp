@@ -175,7 +175,9 @@ bool MediaRuntime::Impl::play(const WavView& wav) {
     pa_stream_set_state_callback(sound->stream, onState, sound.get());
     pa_stream_set_write_callback(sound->stream, onWritable, sound.get());
     pa_stream_set_started_callback(sound->stream, onStarted, sound.get());
-    if (!SoundServer::Impl::connectPlayback(sound->stream, server.outputDevice())) {
+    // Always by name, the default too: a session manager or the server's stream restore would
+    // otherwise send the program's sounds wherever an earlier move of ours took them.
+    if (!SoundServer::Impl::connectPlayback(sound->stream, server.outputInUse())) {
         return false;
     }
     sounds.push_back(std::move(sound));

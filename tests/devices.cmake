@@ -15,6 +15,6 @@ hc_test(test_device_choice SOURCES test_device_choice.cpp LIBS hc_app hc_test_so
 
 # The real program on the virtual screen with a headset plugged in beside the rig's devices.
 hc_test(test_devices_e2e SOURCES test_devices_e2e.cpp LIBS hc_test_screen hc_test_sound
-        LABELS "e2e" SCREEN SOUND)
+        LABELS "e2e" SCREEN SOUND pulseaudio pipewire)
 target_compile_definitions(test_devices_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_devices_e2e headset-check)

@@ -253,8 +253,9 @@ protected:
     std::unique_ptr<HeadsetPlugged> headset_ = std::make_unique<HeadsetPlugged>();
     ScratchFolder config_{"hc-devices-config"};
     rig::MicFeed rigTone_{rig::sine(kRigToneHz, kToneAmplitude, rig::kMicRateHz, 16000), true};
-    rig::MicFeed headsetTone_{rig::sine(kHeadsetToneHz, kToneAmplitude, rig::kMicRateHz, 16000),
-                              true, HeadsetPlugged::kMicSink};
+    std::unique_ptr<rig::MicFeed> headsetTone_ = std::make_unique<rig::MicFeed>(
+        rig::sine(kHeadsetToneHz, kToneAmplitude, rig::kMicRateHz, 16000), true,
+        HeadsetPlugged::kMicSink);
     std::unique_ptr<rig::MicFeed> headphonesAwake_ = std::make_unique<rig::MicFeed>(
         std::vector<std::int16_t>(1600, 0), true, HeadsetPlugged::kOutput);
 };
@@ -331,7 +332,9 @@ TEST_F(DevicesOnScreen, RememberedDevicesThatAreGoneLeaveTheDefaultsInUseUntilTh
         ASSERT_TRUE(run.pickFromMenu(menuLineOfOutput(listing, HeadsetPlugged::kOutput)));
         ASSERT_TRUE(run.pickFromMenu(menuLineOfInput(listing, HeadsetPlugged::kMic)));
     }
+    // The feeds go first: the server would move them to the speakers when their sinks go.
     headphonesAwake_.reset();
+    headsetTone_.reset();
     headset_->unplug();
 
     Outputs outputs{};
