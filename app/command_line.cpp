@@ -54,6 +54,7 @@ bool offered(const CommandLine& command, std::string_view option,
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
     std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(std::max(argc, 0)));
     for (int i = 0; i < argc; ++i) {
         arguments.emplace_back(argv[i]);
     }

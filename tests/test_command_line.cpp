@@ -177,6 +177,7 @@ Listing parse(const std::string& text) {
 
 std::vector<std::string> namesOf(const std::vector<Listed>& list) {
     std::vector<std::string> names;
+    names.reserve(list.size());
     for (const Listed& listed : list) {
         names.push_back(listed.name);
     }

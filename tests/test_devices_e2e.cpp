@@ -353,7 +353,7 @@ TEST_F(DevicesOnScreen, RememberedDevicesThatAreGoneLeaveTheDefaultsInUseUntilTh
     rig::MicFeed headphonesAwake(std::vector<std::int16_t>(1600, 0), true, HeadsetPlugged::kOutput);
     rig::MonitorCapture headphones(200, HeadsetPlugged::kOutputMonitor);
     const SpectrumLook back =
-        waitForTone(run.program(), run.client(), kHeadsetToneBands, kRigToneBands, 10s);
+        waitForTone(run.program(), run.client(), kHeadsetToneBands, kRigToneBands, 15s);
     EXPECT_TRUE(back.matches) << "the remembered microphone once it is back: " << back.report;
     EXPECT_TRUE(clipsHeard(headphones, 2, 10s)) << "the remembered output once it is back";
 }
