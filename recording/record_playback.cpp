@@ -79,6 +79,9 @@ void recordAndPlayBack(Program& program) {
         return;
     }
 
+    if (program.recordingSaved) {
+        program.recordingSaved(path);
+    }
     form.setCaption(kRecordButton, "正在回播,请收听");
     program.media.playAudioFile(path);
     // No handler runs while the recording plays back, but the window keeps painting: the caption

@@ -28,6 +28,9 @@ struct BarState {
     std::uint8_t fallCount = 0; // blocks since the marker last rose, while above its floor
 };
 
+// The microphone's live level, defined by the monitor (monitor/live_level.h).
+struct LiveLevel;
+
 // Surfaces shared by the waveform trace and the spectrum display. They exist exactly while the
 // main window is live and are used only by the capture thread in between.
 struct DrawSurfaces {
@@ -67,6 +70,9 @@ struct AppState {
     std::unique_ptr<FftwBuffer> fftRe;
     std::unique_ptr<FftwBuffer> fftIm;
     std::unique_ptr<FourierTransform> fourier;
+    // Like the drawing surfaces: made before capture starts, released after it stops, used only
+    // by the capture thread in between. Null: the level is not measured.
+    std::shared_ptr<LiveLevel> liveLevel;
 };
 
 // Creates the state with every owned part at its start-up value: all numbers 0, handles null,
