@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace hc {
 
 namespace {
 
 using Status = ListenOutcome::Status;
+
+// Left unheard at the start of a stream: one 32 ms block at 16000 Hz mono 16-bit.
+constexpr std::size_t kSettleBytes = 1024;
 
 // Lock held, not on the mainloop thread: runs the request that `start` makes and waits for its
 // answer; false when the connection ended the request without one.
@@ -52,18 +54,25 @@ struct Listening {
     const std::function<void(std::span<const std::uint8_t>)>* sink = nullptr;
     std::size_t wantedBytes = 0;
     std::size_t heardBytes = 0;
-    std::vector<std::uint8_t> silence;
+    std::size_t settleBytes = 0;
 
     void take(const std::uint8_t* bytes, std::size_t size) {
+        // A hole holds samples the server never had; a new stream starts with one. Heard as
+        // silence it would be a step into whatever the microphone does hear, which is a sound.
+        if (bytes == nullptr) {
+            return;
+        }
+        // The first samples of a new stream are not the microphone's alone: PipeWire's resampler
+        // starts from silence and rings over them, a click of its own on any offset.
+        const std::size_t settling = std::min(size, settleBytes);
+        settleBytes -= settling;
+        bytes += settling;
+        size -= settling;
         const std::size_t room = wantedBytes - heardBytes;
         // Whole samples only: a fragment never splits one, but the end of the wait might.
         const std::size_t used = std::min(room, size) / 2 * 2;
         if (used == 0) {
             return;
-        }
-        if (bytes == nullptr) {
-            silence.assign(used, 0);
-            bytes = silence.data();
         }
         (*sink)(std::span<const std::uint8_t>(bytes, used));
         heardBytes += used;
@@ -148,6 +157,7 @@ ListenOutcome listenToInput(SoundServer& sound, std::string_view input,
 
     const WavFormat format = pcmFormat(1, kListenRateHz, 16);
     Listening listening{&server, &sink};
+    listening.settleBytes = kSettleBytes;
     listening.wantedBytes = static_cast<std::size_t>(format.bytesPerSecond) *
                             static_cast<std::size_t>(duration.count()) / 1000 / 2 * 2;
     pa_stream* stream = server.newStream("microphone check", format);

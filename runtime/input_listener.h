@@ -35,8 +35,9 @@ struct ListenOutcome {
 inline constexpr std::uint32_t kListenRateHz = 16000;
 
 // Listens to `input` (empty: the default source) until `duration` of samples has arrived, handing
-// each fragment to `sink` as little-endian 16-bit samples; gaps the server reports are handed on
-// as silence. Waits at most `duration` plus `slack` for them.
+// each fragment to `sink` as little-endian 16-bit samples; gaps the server reports (samples it
+// never had) are left out, and so is the stream's first 32 ms, in which a resampler may still be
+// settling. Waits at most `duration` plus `slack` for them.
 ListenOutcome listenToInput(SoundServer& server, std::string_view input,
                             std::chrono::milliseconds duration,
                             const std::function<void(std::span<const std::uint8_t>)>& sink,
