@@ -34,7 +34,10 @@ std::string_view verdictKey(Verdict verdict);
 // The verdict as the window says it.
 std::string_view verdictText(Verdict verdict);
 
-// Where the verdict's lines lie. Starting points, measured on speech: see level.cpp.
+// Where the verdict's lines lie. Speech peaks 11 to 14 dB above its RMS in the program's own
+// voice clips (more in live speech), so peaks held below −30 dBFS mean speech some 15 dB or more
+// under the −26 dBFS that calls and recognisers expect: quiet, but clearly a working microphone.
+// A muted or dead input gives zeros or a few bits of noise, far below −60 dBFS.
 struct LevelThresholds {
     double silentDbfs = -60.0;     // a sample above this is sound
     double quietDbfs = -30.0;      // peaks below this are quiet
