@@ -167,7 +167,7 @@ void LevelMeter::accumulate(std::span<const std::int16_t> run) {
         low = std::min(low, v);
         high = std::max(high, v);
         sum += v;
-        sumSquares += v * v; // at most 2^30: no overflow in 32 bits
+        sumSquares += static_cast<std::int64_t>(v * v); // at most 2^30: fits in 32 bits
         // The magnitude in 32 bits: −32768 has none in 16.
         clipped += (v < 0 ? -v : v) >= clipSample_ ? 1U : 0U;
     }

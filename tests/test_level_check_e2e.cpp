@@ -80,6 +80,7 @@ std::vector<std::int16_t> sineAt(double peakDbfs, double offset = 0.0) {
 
 std::vector<std::int16_t> fullScaleSquare() {
     std::vector<std::int16_t> out;
+    out.reserve(rig::kMicRateHz);
     for (int n = 0; n < rig::kMicRateHz; ++n) {
         out.push_back(static_cast<std::int16_t>((n / 8) % 2 == 0 ? 32767 : -32768));
     }
