@@ -15,6 +15,7 @@ void setBarsAtRest(AppState& state) {
     for (BarState& bar : *state.bars) {
         bar.peakRow = state.peakFloor;
         bar.barTop = state.barFloor;
+        bar.fallCount = 0;
     }
 }
 

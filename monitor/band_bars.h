@@ -21,7 +21,8 @@ inline constexpr int kSpectrumCopyWidth = 256;
 inline constexpr Color kPeakColor = rgb(255, 255, 255);
 
 // Sets the display constants (level offset, height, bar and marker floors) and puts every band at
-// rest: bar top on the bar floor, marker on the marker floor. GUI thread, before capture starts.
+// rest: bar top on the bar floor, marker on the marker floor, no fall under way. GUI thread before
+// capture starts, or the capture thread while it runs.
 void setBarsAtRest(AppState& state);
 
 // A band's level from the sum of its bins' magnitudes: levelOffset - ln(mean)^2, truncated, never

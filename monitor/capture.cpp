@@ -1,8 +1,12 @@
 #include "monitor/capture.h"
 
+#include "monitor/band_bars.h"
 #include "monitor/capture_block.h"
+#include "monitor/live_level.h"
 #include "runtime/form_runtime.h"
+#include "runtime/sound_server.h"
 
+#include <array>
 #include <vector>
 
 namespace hc {
@@ -54,20 +58,48 @@ std::span<const std::uint8_t> takeFilledBlock(AppState& state) {
     return block;
 }
 
+void onMicrophoneNotice(AppState& state, bool present) {
+    if (state.captureState.load() == kCaptureStopped) {
+        return;
+    }
+    if (state.liveLevel) {
+        noteMicrophone(*state.liveLevel, present);
+    }
+    if (!present && state.displaysLive) {
+        // The last picture showed what the microphone heard before it went; left standing it
+        // would pass for a live one. A silent block on bars at rest is the picture of nothing.
+        static const std::array<std::uint8_t, kBlockBytes> silence{};
+        setBarsAtRest(state);
+        drawBlock(state, silence);
+        state.displaysLive = false;
+    }
+    if (state.tellMicrophone) {
+        state.tellMicrophone(present);
+    }
+}
+
 void startCapture(Program& program, WaveInProc notice) {
     if (notice == nullptr) {
         notice = program.captureNotice != nullptr ? program.captureNotice : onWaveInNotice;
     }
     AppState& state = *program.state;
-    if (waveInGetNumDevs(program.sound) < 1) {
-        program.form.messageBox(kNoDeviceText, box::kOk, kNoDeviceTitle);
-        return;
-    }
+    // A monitor as the default source is no microphone either: what the speakers play must never
+    // pass for what the microphone hears.
+    const bool noMicrophone =
+        waveInGetNumDevs(program.sound) < 1 || program.sound.defaultMicrophone().empty();
     program.form.setDisabled(kStartCaptureButton, true);
     program.form.setDisabled(kStopCaptureButton, false);
 
     // A device left open would go on filling the buffers replaced below.
     closeDevice(state);
+
+    FormRuntime& form = program.form;
+    state.displaysLive = false;
+    state.tellMicrophone = [&form](bool present) {
+        form.post([&form, present] {
+            form.setCaption(kTraceLabel, present ? kTraceLabelText : kNoMicrophoneLabelText);
+        });
+    };
 
     state.bufferBytes = static_cast<std::int32_t>(kBlockBytes);
     *state.captureFormat = CaptureFormat{.wFormatTag = WAVE_FORMAT_PCM,
@@ -96,6 +128,13 @@ void startCapture(Program& program, WaveInProc notice) {
     waveInPrepareHeader(state.waveIn, &header, kHeaderSize);
     waveInAddBuffer(state.waveIn, &header, kHeaderSize);
     waveInStart(state.waveIn);
+
+    // After the start, so that a microphone plugged in while the box is open is monitored at
+    // once. The box runs its own event loop: if the window goes meanwhile, the capture has been
+    // stopped with it and nothing is left to do here.
+    if (noMicrophone) {
+        program.form.messageBox(kNoDeviceText, box::kOk, kNoDeviceTitle);
+    }
 }
 
 void stopCapture(Program& program) {

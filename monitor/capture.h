@@ -3,6 +3,11 @@
 // sample buffers; every filled block is handed back at once with the other buffer and then drawn
 // by the trace and the spectrum on the notification thread.
 //
+// The device is the default microphone and follows it as microphones come and go (see
+// runtime/wave_in.h). When there is none to capture from, the displays are put at rest at once,
+// rather than left showing the last block as if it were live, and the label over the trace says
+// so until a microphone is captured again: one quiet line, not a box per unplug.
+//
 // Threads: startCapture and stopCapture run on the GUI thread; the notification routine runs on
 // the sound connection's mainloop thread, one at a time, with the mainloop lock held. Both
 // threads write the header (its data pointer), and the GUI thread writes the device handle and
@@ -36,6 +41,10 @@ inline constexpr std::string_view kStartCaptureButton = "开始录音";
 inline constexpr std::string_view kStopCaptureButton = "停止录音";
 inline constexpr std::string_view kNoDeviceText = "没有可用的录音通道！";
 inline constexpr std::string_view kNoDeviceTitle = "信息";
+// The label over the trace, while a microphone is captured and while there is none.
+inline constexpr std::string_view kTraceLabel = "透明标签5";
+inline constexpr std::string_view kTraceLabelText = "麦克风测试-反馈曲线(吹话筒会动 即为正常)";
+inline constexpr std::string_view kNoMicrophoneLabelText = "麦克风测试-没有可用的录音通道！";
 inline constexpr std::int32_t kScaleDivisor = 256;
 inline constexpr std::uint32_t kCaptureRateHz = 16000;
 
@@ -52,18 +61,32 @@ using BlockDrawer = void (*)(AppState& state, std::span<const std::uint8_t> bloc
 // stopped or stopCapture began while this ran. Capture thread.
 std::span<const std::uint8_t> takeFilledBlock(AppState& state);
 
-// A notification routine for the wave-in layer; the instance value is the AppState. Only WIM_DATA
-// is acted on. Tests and the measuring build build one around a drawer of their own to watch every
-// block, and hand it to startCapture or put it in Program::captureNotice.
+// The device has a microphone to capture from again, or none: with none, the displays go to rest
+// if they showed one; either way the user is told (tellMicrophone). Nothing while stopped.
+// Capture thread.
+void onMicrophoneNotice(AppState& state, bool present);
+
+// A notification routine for the wave-in layer; the instance value is the AppState. WIM_DATA and
+// the device's notices about its microphone are acted on. Tests and the measuring build build
+// one around a drawer of their own to watch every block, and hand it to startCapture or put it
+// in Program::captureNotice.
 template <BlockDrawer draw>
 void captureNotice(HWAVEIN /*device*/, std::uint32_t message, std::uintptr_t instance,
                    std::uintptr_t /*param1*/, std::uintptr_t /*param2*/) {
-    if (message != WIM_DATA || instance == 0) {
+    if (instance == 0) {
         return;
     }
     AppState& state = *reinterpret_cast<AppState*>(instance);
+    if (message == WIM_DEVICE || message == WIM_NODEVICE) {
+        onMicrophoneNotice(state, message == WIM_DEVICE);
+        return;
+    }
+    if (message != WIM_DATA) {
+        return;
+    }
     const std::span<const std::uint8_t> block = takeFilledBlock(state);
     if (!block.empty()) {
+        state.displaysLive = true;
         draw(state, block);
     }
 }
@@ -73,11 +96,12 @@ inline void onWaveInNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t
     captureNotice<drawBlock>(device, message, instance, param1, param2);
 }
 
-// Opens the default recording device at 16000 Hz mono 16-bit with two fresh zeroed buffers and
-// starts filling the first; disables 开始录音 and enables 停止录音. Without a recording device it
-// shows the message box instead and changes nothing. A device still open from an earlier start
-// is closed first. Blocks go to `notice`, else to program.captureNotice, else to onWaveInNotice.
-// GUI thread.
+// Opens the default microphone at 16000 Hz mono 16-bit with two fresh zeroed buffers and starts
+// filling the first; disables 开始录音 and enables 停止录音. A device still open from an earlier
+// start is closed first. Without a microphone (none at all, or a monitor as the default source)
+// it shows the message box as well; the device then waits for one and captures from it by
+// itself, exactly as if it had been there at the start. Blocks go to `notice`, else to
+// program.captureNotice, else to onWaveInNotice. GUI thread.
 void startCapture(Program& program, WaveInProc notice = nullptr);
 
 // Stops and closes the device (nothing to do when none is open), enables 开始录音 and disables

@@ -21,6 +21,9 @@ void stopLiveLevel(AppState& state) {
 }
 
 void measureBlock(LiveLevel& level, std::span<const std::uint8_t> block) {
+    if (!level.microphone) {
+        return; // the displays' picture of nothing, not something heard
+    }
     level.meter.addBytes(block);
     if (level.blocksToLine > 0) {
         --level.blocksToLine;
@@ -29,6 +32,15 @@ void measureBlock(LiveLevel& level, std::span<const std::uint8_t> block) {
     level.blocksToLine = kBlocksPerLevelLine - 1;
     level.line->post(
         liveLevelText(level.meter.recentPeakDbfs(kLivePeakSpan), level.meter.figures().verdict));
+}
+
+void noteMicrophone(LiveLevel& level, bool present) {
+    level.meter.clear();
+    level.microphone = present;
+    level.blocksToLine = 0;
+    if (!present) {
+        level.line->post(std::string(verdictText(Verdict::NoMicrophone)));
+    }
 }
 
 std::optional<LevelFigures> measureRecording(const std::string& path) {

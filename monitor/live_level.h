@@ -29,6 +29,7 @@ struct LiveLevel {
     LevelMeter meter;
     const std::shared_ptr<TextPost> line;
     std::uint32_t blocksToLine = 0; // blocks until the next line goes out
+    bool microphone = true;         // false from a notice of none until a notice of one
 };
 
 // GUI thread, before capture starts: the level goes to `line` from the first block on. A null
@@ -40,6 +41,11 @@ void stopLiveLevel(AppState& state);
 // One captured block into the meter; every kBlocksPerLevelLine blocks (the first included) a
 // line to the status part. Capture thread.
 void measureBlock(LiveLevel& level, std::span<const std::uint8_t> block);
+
+// The capture has a microphone again, or none: the meter starts afresh either way (what it heard
+// came from a microphone that is gone); with none, the line says so at once and blocks are not
+// measured until one is back. Capture thread.
+void noteMicrophone(LiveLevel& level, bool present);
 
 // The figures of a WAV recording (8- or 16-bit PCM, its channels judged together); nullopt when
 // the file cannot be read as one.

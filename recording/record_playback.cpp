@@ -22,6 +22,8 @@ constexpr std::string_view kStatusBar = "状态条1";
 constexpr std::string_view kMessageTitle = "信息";
 
 constexpr std::string_view kIdleCaption = "录制一段声音并试听";
+constexpr const char* kCutShortText =
+    "录音被中断：麦克风在录制中断开了。只保存了断开前录到的声音，下面回放的就是这一段。";
 
 void returnToIdle(FormRuntime& form) {
     form.setDisabled(kRecordButton, false);
@@ -79,9 +81,19 @@ void recordAndPlayBack(Program& program) {
         return;
     }
 
+    if (program.recorder.cutShort()) {
+        // The microphone (or the sound server) went away part-way: the file ends there, and
+        // nothing from another source was let in. Played back without a word, the short
+        // recording would pass for a whole one.
+        if (!tellUser(form, kCutShortText)) {
+            return;
+        }
+    }
+
     if (program.recordingSaved) {
         program.recordingSaved(path);
     }
+
     form.setCaption(kRecordButton, "正在回播,请收听");
     program.media.playAudioFile(path);
     // No handler runs while the recording plays back, but the window keeps painting: the caption

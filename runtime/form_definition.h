@@ -78,7 +78,7 @@ inline constexpr int kWidth = 2;             // int, outer size in pixels
 inline constexpr int kHeight = 3;            // int
 inline constexpr int kDisabled = 6;          // bool
 inline constexpr int kTimerPeriod = 8;       // int ms; below 0 counts as 0; 0 stops
-inline constexpr int kCaptionOrPicture = 10; // button caption (text) or canvas picture (bytes)
+inline constexpr int kCaptionOrPicture = 10; // button or label text, or canvas picture (bytes)
 inline constexpr int kCurrentSelection = 19; // int, 0-based, clamped to -1 ... count - 1
 } // namespace property
 

@@ -167,6 +167,9 @@ struct FormRuntime::Impl {
     std::unique_ptr<QApplication> application;
     std::unique_ptr<QTranslator> translator;
     std::unique_ptr<EventWatcher> releaseWatcher;
+    // Receives the work other threads post; going before the application, it takes with it
+    // whatever is still queued.
+    std::unique_ptr<QObject> postBox;
     std::function<void()> exitRoutine;
     std::unique_ptr<WindowWidget> window;
     bool alive = false;
@@ -304,6 +307,7 @@ struct FormRuntime::Impl {
 
 FormRuntime::FormRuntime(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     impl_->application = std::make_unique<QApplication>(argc, argv);
+    impl_->postBox = std::make_unique<QObject>();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("headset-check"));
     QApplication::setDesktopFileName(QStringLiteral("headset-check"));
@@ -581,6 +585,9 @@ PropertyValue FormRuntime::readProperty(std::string_view name, int index) const 
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             return button->text().toStdString();
         }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            return label->text().toStdString();
+        }
         return {};
     case property::kCurrentSelection:
         if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -630,6 +637,10 @@ void FormRuntime::writeProperty(std::string_view name, int index, const Property
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             if (const auto* text = std::get_if<std::string>(&value)) {
                 button->setText(QString::fromStdString(*text));
+            }
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (const auto* text = std::get_if<std::string>(&value)) {
+                label->setText(QString::fromStdString(*text));
             }
         } else if (auto* canvas = dynamic_cast<CanvasWidget*>(widget)) {
             if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&value)) {
@@ -802,6 +813,10 @@ void* FormRuntime::nativeObject(std::string_view name) const {
         return control->timer;
     }
     return control->widget.data();
+}
+
+void FormRuntime::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(impl_->postBox.get(), std::move(work), Qt::QueuedConnection);
 }
 
 } // namespace hc

@@ -5,7 +5,8 @@
 // stop and the exit routine.
 //
 // Threads: everything here runs on the GUI thread, the thread that made the FormRuntime. The only
-// thing other threads may use is a canvas's front buffer, reached through controlWindowHandle().
+// things other threads may use are a canvas's front buffer, reached through controlWindowHandle(),
+// and post().
 //
 // Once the window has been closed, every operation on its controls does nothing (reads give
 // empty values), so a handler that was waiting when the window went can run on safely; it should
@@ -119,6 +120,10 @@ public:
     // The error box titled "错误", then the process ends with exit code -1 without the exit
     // routine.
     [[noreturn]] void runtimeStop(std::string_view message, int code = 0);
+
+    // Any thread: runs `work` on the GUI thread from its event loop, after what was posted before.
+    // Work still queued when the FormRuntime goes is dropped. Not while it is being destroyed.
+    void post(std::function<void()> work);
 
     // The toolkit's widget for a control (QWidget*, or QTimer* for timers), for tests and the
     // window layer; nullptr when absent.

@@ -109,6 +109,14 @@ void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY) {
         self->api()->time_restart(self->retry_, nullptr);
+        // Microphones come and go, and the user picks another default in the desktop's settings;
+        // the owners of record streams follow both through this subscription.
+        pa_context_set_subscribe_callback(context, onContextEvent, self);
+        dropOperation(
+            pa_context_subscribe(context,
+                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
+                                                                     PA_SUBSCRIPTION_MASK_SOURCE),
+                                 nullptr, nullptr));
         for (ConnectionWatcher* watcher : self->watchers_) {
             watcher->onReconnected();
         }
@@ -116,6 +124,29 @@ void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
         // The server went away or refused us. Streams fail along with the context; their owners
         // learn of the next connection through their watchers.
         self->armTimer(self->retry_, kRetryPeriod);
+    }
+}
+
+void SoundServer::Impl::onContextEvent(pa_context* /*context*/, pa_subscription_event_type_t type,
+                                       std::uint32_t /*index*/, void* userdata) {
+    auto* self = static_cast<Impl*>(userdata);
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    // A source's own changes (volume, running or idle, our own streams starting) never make it
+    // more or less of a microphone; only sources coming and going, and the server's defaults, do.
+    const bool relevant =
+        facility == PA_SUBSCRIPTION_EVENT_SERVER ||
+        (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE);
+    if (!relevant || self->closing_) {
+        return;
+    }
+    // A watcher may unwatch itself from here.
+    const std::vector<ConnectionWatcher*> watchers = self->watchers_;
+    for (ConnectionWatcher* watcher : watchers) {
+        if (std::find(self->watchers_.begin(), self->watchers_.end(), watcher) !=
+            self->watchers_.end()) {
+            watcher->onDevicesChanged();
+        }
     }
 }
 
@@ -230,19 +261,21 @@ pa_stream* SoundServer::Impl::newStream(const char* name, const WavFormat& forma
     return pa_stream_new_with_proplist(context_, name, &spec, &map, props.get());
 }
 
-bool SoundServer::Impl::connectRecord(pa_stream* stream, std::uint32_t fragmentBytes, bool corked) {
+bool SoundServer::Impl::connectRecord(pa_stream* stream, const std::string& source,
+                                      std::uint32_t fragmentBytes, bool corked) {
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = fragmentBytes;
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                 (corked ? PA_STREAM_START_CORKED : 0));
-    return pa_stream_connect_record(stream, nullptr, &attr, flags) >= 0;
+    return !source.empty() && pa_stream_connect_record(stream, source.c_str(), &attr, flags) >= 0;
 }
 
 pa_stream* SoundServer::Impl::openRecordStream(const char* name, const WavFormat& format,
+                                               const std::string& source,
                                                std::uint32_t fragmentBytes, bool corked,
                                                pa_stream_request_cb_t onReadable, void* userdata) {
     if (inLoopThread()) {
@@ -254,7 +287,7 @@ pa_stream* SoundServer::Impl::openRecordStream(const char* name, const WavFormat
     }
     pa_stream_set_state_callback(stream, signalStream, this);
     pa_stream_set_read_callback(stream, onReadable, userdata);
-    if (!connectRecord(stream, fragmentBytes, corked) ||
+    if (!connectRecord(stream, source, fragmentBytes, corked) ||
         !waitFor([stream] { return streamSettled(stream); }) ||
         pa_stream_get_state(stream) != PA_STREAM_READY) {
         closeStream(stream);
@@ -336,6 +369,74 @@ int SoundServer::Impl::countRecordingDevices() {
     return count.sources;
 }
 
+std::string SoundServer::Impl::defaultMicrophone() {
+    if (!ready() || inLoopThread()) {
+        return {};
+    }
+    MicrophoneLookup lookup([](void* self) { static_cast<Impl*>(self)->signal(); }, this);
+    if (!lookup.start(context_)) {
+        return {};
+    }
+    // The lookup's destructor cancels it, so its callbacks never reach this frame afterwards.
+    waitFor([&lookup] { return !lookup.pending(); });
+    return lookup.answered() ? lookup.microphone() : std::string();
+}
+
+bool MicrophoneLookup::start(pa_context* context) {
+    cancel();
+    answered_ = false;
+    microphone_.clear();
+    operation_.reset(pa_context_get_server_info(context, onServerInfo, this));
+    return operation_ != nullptr;
+}
+
+void MicrophoneLookup::cancel() {
+    if (operation_ && pa_operation_get_state(operation_.get()) == PA_OPERATION_RUNNING) {
+        pa_operation_cancel(operation_.get());
+    }
+    operation_.reset();
+}
+
+bool MicrophoneLookup::pending() const {
+    return operation_ && pa_operation_get_state(operation_.get()) == PA_OPERATION_RUNNING;
+}
+
+void MicrophoneLookup::finish() {
+    // Dropped before the owner hears the answer, so that it can start the next lookup from
+    // there; the library keeps the finished operation alive until its callback has returned.
+    operation_.reset();
+    answered_ = true;
+    onAnswer_(owner_);
+}
+
+void MicrophoneLookup::onServerInfo(pa_context* context, const pa_server_info* info,
+                                    void* userdata) {
+    auto* self = static_cast<MicrophoneLookup*>(userdata);
+    const char* name = info != nullptr ? info->default_source_name : nullptr;
+    if (name == nullptr || *name == '\0') {
+        self->finish();
+        return;
+    }
+    // By name, not by index: the name is what the server reported as its default, and a
+    // source of that name that is gone by now simply answers with an error.
+    self->operation_.reset(pa_context_get_source_info_by_name(context, name, onSourceInfo, self));
+    if (!self->operation_) {
+        self->finish();
+    }
+}
+
+void MicrophoneLookup::onSourceInfo(pa_context* /*context*/, const pa_source_info* info, int eol,
+                                    void* userdata) {
+    auto* self = static_cast<MicrophoneLookup*>(userdata);
+    if (eol == 0) {
+        if (info != nullptr && info->monitor_of_sink == PA_INVALID_INDEX) {
+            self->microphone_ = info->name;
+        }
+        return;
+    }
+    self->finish();
+}
+
 SoundServer::SoundServer() : impl_(std::make_unique<Impl>()) {}
 
 SoundServer::~SoundServer() = default;
@@ -348,6 +449,11 @@ bool SoundServer::connected() const {
 int SoundServer::recordingDeviceCount() {
     std::lock_guard guard(*impl_);
     return impl_->countRecordingDevices();
+}
+
+std::string SoundServer::defaultMicrophone() {
+    std::lock_guard guard(*impl_);
+    return impl_->defaultMicrophone();
 }
 
 } // namespace hc

@@ -14,6 +14,9 @@
 //   WaveRecord and the wave-in layer are called from the GUI thread and return results directly;
 //   what the mainloop thread produces (filled capture blocks, recorded bytes) is handed over
 //   under the lock.
+// - The connection follows the server's sources and defaults (a subscription on each connection);
+//   watchers hear of every change on the mainloop thread and look up what they need without
+//   waiting there.
 // - The connection keeps itself up. When the server goes away, every stream fails and the
 //   context is replaced on the mainloop thread by a new one, tried every
 //   Impl::kRetryPeriod (never starting a server) until one is ready. The context may therefore
@@ -28,6 +31,7 @@
 // kConnectTimeoutMs; with no server reachable the object stays usable, every operation fails
 // fast, and later attempts go on in the background.
 #include <memory>
+#include <string>
 
 namespace hc {
 
@@ -44,8 +48,12 @@ public:
     SoundServer& operator=(const SoundServer&) = delete;
 
     bool connected() const;
-    // Sources that are not the monitor of an output; 0 without a server.
+    // A microphone is a source that is not the monitor of an output (what the speakers play).
+    // The number of microphones; 0 without a server.
     int recordingDeviceCount();
+    // The name of the default source when it is a microphone; empty when it is a monitor, when
+    // there is none, or without a server. Only this microphone is ever captured.
+    std::string defaultMicrophone();
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <pulse/pulseaudio.h>
+#include <string>
 #include <vector>
 
 namespace hc {
@@ -24,18 +25,59 @@ inline void dropOperation(pa_operation* op) {
     OperationPtr released(op);
 }
 
+// Which microphone the server offers by default: the default source, looked up by name, when it
+// is not the monitor of an output. A source that is a monitor, a default that names no source,
+// and no default at all all mean "no microphone". Two requests in a row; everything here runs
+// with the mainloop lock held, and the answer arrives on the mainloop thread.
+class MicrophoneLookup {
+public:
+    // `onAnswer(owner)` runs on the mainloop thread once an answer is there; it may start the
+    // next lookup.
+    using AnswerCallback = void (*)(void* owner);
+    MicrophoneLookup(AnswerCallback onAnswer, void* owner) : onAnswer_(onAnswer), owner_(owner) {}
+    ~MicrophoneLookup() { cancel(); }
+    MicrophoneLookup(const MicrophoneLookup&) = delete;
+    MicrophoneLookup& operator=(const MicrophoneLookup&) = delete;
+
+    // Starts a lookup on `context`, dropping one under way; false when the request cannot be
+    // made. A connection lost meanwhile ends the lookup without an answer.
+    bool start(pa_context* context);
+    // Drops a lookup under way; its answer never comes.
+    void cancel();
+    // Whether an answer is still awaited.
+    bool pending() const;
+    // Whether the last lookup gave its answer, and the answer: the microphone's name, or empty.
+    bool answered() const { return answered_; }
+    const std::string& microphone() const { return microphone_; }
+
+private:
+    static void onServerInfo(pa_context* context, const pa_server_info* info, void* userdata);
+    static void onSourceInfo(pa_context* context, const pa_source_info* info, int eol,
+                             void* userdata);
+    void finish();
+
+    AnswerCallback onAnswer_;
+    void* owner_;
+    OperationPtr operation_;
+    std::string microphone_;
+    bool answered_ = false;
+};
+
 struct SoundServer::Impl {
     static constexpr std::chrono::milliseconds kAnswerTimeout{2000};
     // How soon a lost connection is tried again, and a record stream the server dropped while
     // the connection stayed up is opened again.
     static constexpr std::chrono::milliseconds kRetryPeriod{250};
 
-    // Owners of long-lived streams that must come back on a new connection. onReconnected runs
-    // on the mainloop thread with the lock held, each time a connection has become ready after
-    // an earlier one was lost; it must not wait.
+    // Owners of long-lived streams that must come back on a new connection, or follow the
+    // devices as they come and go. Both run on the mainloop thread with the lock held and must
+    // not wait. onReconnected: a connection has become ready after an earlier one was lost.
+    // onDevicesChanged: a source came or went, or the server's defaults changed; several such
+    // changes often come in a row.
     class ConnectionWatcher {
     public:
         virtual void onReconnected() = 0;
+        virtual void onDevicesChanged() {}
 
     protected:
         ConnectionWatcher() = default;
@@ -73,14 +115,16 @@ struct SoundServer::Impl {
     // carrying the program's media role; null when the format cannot be expressed or there is no
     // connection.
     pa_stream* newStream(const char* name, const WavFormat& format);
-    // Lock held. Connects a new record stream to the default source (never to a named device,
-    // so the server moves it when the default changes) in fragments of about `fragmentBytes`;
-    // does not wait. False when the request cannot be made.
-    static bool connectRecord(pa_stream* stream, std::uint32_t fragmentBytes, bool corked);
+    // Lock held. Connects a new record stream to the source named `source` in fragments of about
+    // `fragmentBytes`; does not wait. The stream is never moved: when its source goes away the
+    // server kills it instead of handing it the new default, which without another microphone is
+    // the monitor of an output. False when the request cannot be made.
+    static bool connectRecord(pa_stream* stream, const std::string& source,
+                              std::uint32_t fragmentBytes, bool corked);
     // Lock held, not on the mainloop thread. A record stream through connectRecord, waited for
     // until it is ready. Returns null, with nothing left behind, when that fails.
     pa_stream* openRecordStream(const char* name, const WavFormat& format,
-                                std::uint32_t fragmentBytes, bool corked,
+                                const std::string& source, std::uint32_t fragmentBytes, bool corked,
                                 pa_stream_request_cb_t onReadable, void* userdata);
     // Lock held. Clears every callback first, so that nothing calls into an owner that is going
     // away, then disconnects and releases the stream; `stream` becomes null.
@@ -91,6 +135,10 @@ struct SoundServer::Impl {
                         const std::function<void(const std::uint8_t*, std::size_t)>& sink);
 
     int countRecordingDevices();
+    // Lock held, not on the mainloop thread. The name of the default source when it is a
+    // microphone; empty when it is the monitor of an output, when there is none, or without an
+    // answer in time.
+    std::string defaultMicrophone();
 
     // Lock held. A watcher is told about every new connection until it is removed.
     void watch(ConnectionWatcher* watcher);
@@ -105,6 +153,8 @@ private:
     // Lock held. Drops the current context, if any, and starts connecting a new one.
     void connect();
     static void onContextState(pa_context* context, void* userdata);
+    static void onContextEvent(pa_context* context, pa_subscription_event_type_t type,
+                               std::uint32_t index, void* userdata);
     static void onRetryTimer(pa_mainloop_api* api, pa_time_event* event, const timeval* when,
                              void* userdata);
 

@@ -4,10 +4,13 @@
 #include "runtime/wav.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace hc {
@@ -20,37 +23,36 @@ public:
           // About 32 ms per fragment: 1024 bytes at 16000 Hz mono 16-bit.
           fragmentBytes_(std::max<std::uint32_t>(format.blockAlign, format.bytesPerSecond / 1000 *
                                                                         32 / format.blockAlign *
-                                                                        format.blockAlign)) {}
+                                                                        format.blockAlign)),
+          lookup_(onLookupAnswer, this) {}
     ~WaveInDevice() = default;
     WaveInDevice(const WaveInDevice&) = delete;
     WaveInDevice& operator=(const WaveInDevice&) = delete;
 
-    // Lock held, GUI thread.
-    bool open() {
+    // Lock held, GUI thread. Looks for the default microphone and opens a stream on it; the first
+    // outcome is waited for (bounded), so that capture starts at once when there is one. Without
+    // a microphone, or without a server, the device waits for one.
+    void open() {
         pump_ = server_.api()->defer_new(server_.api(), onPump, this);
         server_.api()->defer_enable(pump_, 0);
-        retry_ = server_.newTimer(onRetry, this);
-        stream_ =
-            server_.openRecordStream(kStreamName, format_, fragmentBytes_, true, onReadable, this);
-        if (stream_ == nullptr) {
-            return false;
-        }
-        pa_stream_set_state_callback(stream_, onStreamState, this);
+        recheck_ = server_.newTimer(onRecheck, this);
         server_.watch(this);
-        return true;
+        resolve();
+        server_.waitFor([this] { return presence_ != Presence::Unknown; });
     }
 
     // Lock held, GUI thread; the device is no longer reachable through the registry.
     void release() {
         server_.unwatch(this);
+        lookup_.cancel();
         SoundServer::Impl::closeStream(stream_);
         if (pump_ != nullptr) {
             server_.api()->defer_free(pump_);
             pump_ = nullptr;
         }
-        if (retry_ != nullptr) {
-            server_.api()->time_free(retry_);
-            retry_ = nullptr;
+        if (recheck_ != nullptr) {
+            server_.api()->time_free(recheck_);
+            recheck_ = nullptr;
         }
     }
 
@@ -81,10 +83,13 @@ public:
         if (stopped_) {
             return MMSYSERR_ERROR;
         }
-        // A stream being replaced after a lost connection is opened uncorked from now on.
+        // Streams opened from now on (another microphone, a new connection) start uncorked.
         started_ = true;
         if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY) {
             dropOperation(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        }
+        if (!notices_.empty()) {
+            server_.api()->defer_enable(pump_, 1);
         }
         return MMSYSERR_NOERROR;
     }
@@ -94,9 +99,11 @@ public:
     void reset() {
         if (!stopped_) {
             stopped_ = true;
+            lookup_.cancel();
+            notices_.clear();
             SoundServer::Impl::closeStream(stream_);
-            if (retry_ != nullptr) {
-                server_.api()->time_restart(retry_, nullptr);
+            if (recheck_ != nullptr) {
+                server_.api()->time_restart(recheck_, nullptr);
             }
         }
         if (!queue_.empty()) {
@@ -119,54 +126,148 @@ public:
 
 private:
     static constexpr const char* kStreamName = "live capture";
+    // How long "no microphone" must last before the routine hears of it. When the microphone in
+    // use goes away, a server may name its new default a moment after the old one is gone
+    // (WirePlumber decides on its own); a microphone found within this time takes over without
+    // the displays falling to rest in between.
+    static constexpr std::chrono::milliseconds kSettlePeriod{250};
+
+    // What the routine was last told: nothing yet, capturing from a microphone, or none.
+    enum class Presence { Unknown, Present, Absent };
 
     // Mainloop thread, lock held: a new connection is ready. The old stream died with the old
-    // connection; a fresh one on the default source takes over. The header queue and the
+    // connection; the default microphone of the new one takes over. The header queue and the
     // samples held back stay as they are, so the routine goes on receiving blocks as before;
     // what the microphone heard while no server was there is simply absent.
     void onReconnected() override {
         if (!stopped_) {
-            reopen();
+            SoundServer::Impl::closeStream(stream_);
+            resolve();
         }
     }
 
-    // Lock held, mainloop thread. Does not wait: the stream's state callback reports the outcome.
-    void reopen() {
+    void onDevicesChanged() override { resolve(); }
+
+    // Lock held. Asks which microphone is the default now; the answer decides (adopt). Lookups
+    // never overlap: changes during one make it start again once it has answered.
+    void resolve() {
+        if (stopped_) {
+            return;
+        }
+        if (lookup_.pending()) {
+            lookAgain_ = true;
+            return;
+        }
+        if (!server_.ready() || !lookup_.start(server_.context())) {
+            // No server, no microphone; the next connection looks again (onReconnected).
+            adopt({});
+        }
+    }
+
+    static void onLookupAnswer(void* userdata) {
+        auto* self = static_cast<WaveInDevice*>(userdata);
+        if (self->stopped_) {
+            return;
+        }
+        if (self->lookAgain_) {
+            self->lookAgain_ = false;
+            self->resolve();
+            return;
+        }
+        self->adopt(self->lookup_.microphone());
+    }
+
+    // Lock held, never inside a callback of stream_ (it may be closed here). Captures from
+    // `microphone`, or from nothing when it is empty.
+    void adopt(const std::string& microphone) {
+        if (!microphone.empty()) {
+            absentSince_.reset();
+            const bool onIt = stream_ != nullptr && trusted_ && source_ == microphone &&
+                              PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+            if (!onIt) {
+                openOn(microphone);
+            }
+            return;
+        }
+        // Whatever the default is now (a monitor, nothing), nothing is captured from it.
         SoundServer::Impl::closeStream(stream_);
+        source_.clear();
+        if (presence_ == Presence::Present) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!absentSince_) {
+                absentSince_ = now;
+                server_.armTimer(recheck_, kSettlePeriod);
+                return;
+            }
+            if (now - *absentSince_ < kSettlePeriod) {
+                return; // the timer armed with absentSince_ looks again
+            }
+        }
+        absentSince_.reset();
+        announce(Presence::Absent);
+    }
+
+    // Lock held. Does not wait: the stream's state callback reports the outcome.
+    void openOn(const std::string& microphone) {
+        SoundServer::Impl::closeStream(stream_);
+        source_ = microphone;
+        trusted_ = true;
         stream_ = server_.newStream(kStreamName, format_);
         if (stream_ == nullptr) {
-            server_.armTimer(retry_, SoundServer::Impl::kRetryPeriod);
+            server_.armTimer(recheck_, SoundServer::Impl::kRetryPeriod);
             return;
         }
         pa_stream_set_state_callback(stream_, onStreamState, this);
         pa_stream_set_read_callback(stream_, onReadable, this);
-        if (!SoundServer::Impl::connectRecord(stream_, fragmentBytes_, !started_)) {
+        pa_stream_set_moved_callback(stream_, onMoved, this);
+        if (!SoundServer::Impl::connectRecord(stream_, microphone, fragmentBytes_, !started_)) {
             SoundServer::Impl::closeStream(stream_);
-            server_.armTimer(retry_, SoundServer::Impl::kRetryPeriod);
+            server_.armTimer(recheck_, SoundServer::Impl::kRetryPeriod);
+        }
+    }
+
+    // Lock held. Queues a notice of what the device captures from, when that changed; the
+    // notices go out from the pump once the device has been started.
+    void announce(Presence presence) {
+        if (presence == presence_) {
+            return;
+        }
+        presence_ = presence;
+        notices_.push_back(presence == Presence::Present ? WIM_DEVICE : WIM_NODEVICE);
+        if (started_) {
+            server_.api()->defer_enable(pump_, 1);
         }
     }
 
     static void onStreamState(pa_stream* stream, void* userdata) {
         auto* self = static_cast<WaveInDevice*>(userdata);
         self->server_.signal();
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) || self->stopped_) {
+        if (self->stopped_) {
             return;
         }
-        // With the connection gone, the next one brings the stream back (onReconnected). With the
-        // connection still up, the server dropped the stream (its source went away and nothing
-        // could take it over): try again shortly, on whatever the default source is then. The
-        // stream itself is released later, never inside its own callback.
-        if (self->server_.ready()) {
-            self->server_.armTimer(self->retry_, SoundServer::Impl::kRetryPeriod);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY) {
+            self->announce(Presence::Present);
+        } else if (!PA_STREAM_IS_GOOD(state)) {
+            // The server killed the stream (its microphone went away: it is never moved), or the
+            // connection failed. Look again shortly; the subscription usually says sooner what
+            // changed. The stream itself is released later, never inside its own callback.
+            self->server_.armTimer(self->recheck_, SoundServer::Impl::kRetryPeriod);
         }
     }
 
-    static void onRetry(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*when*/,
-                        void* userdata) {
+    // A stream connected not to move can still be moved by a session manager's own policy;
+    // from then on its samples may come from anything, the speakers' monitor included, so they
+    // are dropped and the default microphone is looked up again at once.
+    static void onMoved(pa_stream* /*stream*/, void* userdata) {
         auto* self = static_cast<WaveInDevice*>(userdata);
-        if (!self->stopped_ && self->server_.ready()) {
-            self->reopen();
-        }
+        self->trusted_ = false;
+        self->server_.armTimer(self->recheck_, std::chrono::milliseconds(0));
+    }
+
+    static void onRecheck(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                          const timeval* /*when*/, void* userdata) {
+        static_cast<WaveInDevice*>(userdata)->resolve();
     }
 
     std::size_t pendingBytes() const { return fifo_.size() - fifoHead_; }
@@ -201,6 +302,11 @@ private:
             return;
         }
         delivering_ = true;
+        while (!notices_.empty() && started_ && !stopped_) {
+            const std::uint32_t notice = notices_.front();
+            notices_.pop_front();
+            proc_(this, notice, instance_, 0, 0);
+        }
         while (!queue_.empty()) {
             WAVEHDR* header = queue_.front();
             const std::size_t room = header->dwBufferLength - header->dwBytesRecorded;
@@ -237,7 +343,9 @@ private:
     static void onReadable(pa_stream* stream, std::size_t /*bytes*/, void* userdata) {
         auto* self = static_cast<WaveInDevice*>(userdata);
         SoundServer::Impl::readAll(stream, [self](const std::uint8_t* bytes, std::size_t size) {
-            self->hold(bytes, size);
+            if (self->trusted_) {
+                self->hold(bytes, size);
+            }
         });
         // Delivery waits for the pump rather than running here: the connection may call this
         // again and again within one pass for as long as the server keeps writing, and only
@@ -259,8 +367,16 @@ private:
     const std::uint32_t fragmentBytes_;
     // Everything below is touched with the mainloop lock held.
     pa_stream* stream_ = nullptr;
+    std::string source_;  // the microphone stream_ was opened on
+    bool trusted_ = true; // stream_ has not been moved away from source_
+    MicrophoneLookup lookup_;
+    bool lookAgain_ = false;
+    Presence presence_ = Presence::Unknown;
+    // Since when no microphone has been found after one was in use; nothing while one is.
+    std::optional<std::chrono::steady_clock::time_point> absentSince_;
+    std::deque<std::uint32_t> notices_;
     pa_defer_event* pump_ = nullptr;
-    pa_time_event* retry_ = nullptr;
+    pa_time_event* recheck_ = nullptr;
     std::deque<WAVEHDR*> queue_;
     std::vector<std::uint8_t> fifo_;
     std::size_t fifoHead_ = 0;
@@ -339,16 +455,10 @@ MMRESULT waveInOpen(SoundServer& server, HWAVEIN* device, std::uint32_t deviceId
     if (impl.inLoopThread()) {
         return MMSYSERR_ERROR;
     }
-    if (server.recordingDeviceCount() < 1) {
-        return MMSYSERR_NODRIVER;
-    }
     auto opened = std::make_unique<WaveInDevice>(impl, wanted, callback, instance);
     {
         std::lock_guard guard(impl);
-        if (!opened->open()) {
-            opened->release();
-            return impl.ready() ? MMSYSERR_ERROR : MMSYSERR_NODRIVER;
-        }
+        opened->open();
     }
     std::lock_guard guard(registryMutex);
     *device = opened.get();

@@ -10,15 +10,24 @@
 // notification routine. Notifications run one at a time on the connection's mainloop thread.
 // After waveInReset returns, no notification is running and none will start.
 //
-// Only WAVE_MAPPER (the server's default source) can be opened, in 8- or 16-bit PCM. Every call
-// checks its handle against the devices currently open, so a stale or null handle gives
-// MMSYSERR_INVALHANDLE without being touched. waveInReset is final: the device delivers nothing
-// more and takes no more headers; close it and open a new one to capture again. waveInReset and
-// waveInClose must not be called from inside the notification routine (they would wait for it).
-// A capture outlives its connection: when the sound server goes away and a new connection is
-// made, the device opens a new record stream on it by itself, and likewise when the server
-// drops the stream while staying up. Headers queued meanwhile stay queued; blocks simply go on
-// arriving once samples flow again, without the samples of the gap.
+// Only WAVE_MAPPER can be opened, in 8- or 16-bit PCM: the default microphone, that is the
+// server's default source when it is not the monitor of an output. It is followed as it changes:
+// when another microphone becomes the default, or the one in use goes away and the server names
+// another, capture goes on from that one; when there is none (no microphone at all, a monitor as
+// the default, or no server), nothing is captured and the device waits until there is one. It
+// never captures from a monitor. The routine hears of this through two notices of this layer's
+// own, sent once the device has been started and then whenever the answer changes: WIM_DEVICE
+// (capturing from a microphone) and WIM_NODEVICE (none to capture from; no blocks come until the
+// next WIM_DEVICE). Opening succeeds without a microphone.
+//
+// Every call checks its handle against the devices currently open, so a stale or null handle
+// gives MMSYSERR_INVALHANDLE without being touched. waveInReset is final: the device delivers
+// nothing more and takes no more headers; close it and open a new one to capture again.
+// waveInReset and waveInClose must not be called from inside the notification routine (they would
+// wait for it). A capture outlives its connection: when the sound server goes away and a new
+// connection is made, the device opens a new record stream on it by itself. Headers queued
+// meanwhile stay queued; blocks simply go on arriving once samples flow again, without the
+// samples of the gap.
 // Samples held back while no header is queued are bounded (kMaxPendingSeconds); past that the
 // oldest are dropped, since a routine that never queues a header cannot be waited for forever.
 #include <cstdint>
@@ -70,6 +79,9 @@ inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
 inline constexpr std::uint32_t WIM_OPEN = 0x3BE;
 inline constexpr std::uint32_t WIM_CLOSE = 0x3BF;
 inline constexpr std::uint32_t WIM_DATA = 0x3C0;
+// This layer's own notices, outside the range of the classic ones.
+inline constexpr std::uint32_t WIM_DEVICE = 0x7C01;
+inline constexpr std::uint32_t WIM_NODEVICE = 0x7C02;
 inline constexpr std::uint32_t WAVE_MAPPER = 0xFFFFFFFFu;
 inline constexpr std::uint32_t CALLBACK_FUNCTION = 0x30000;
 inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
@@ -81,6 +93,8 @@ inline constexpr std::uint32_t kMaxPendingSeconds = 60;
 
 // Recording devices: sources that are not the monitor of an output.
 std::uint32_t waveInGetNumDevs(SoundServer& server);
+// Opens the default microphone, or a device waiting for one (see above); MMSYSERR_NOERROR for
+// every valid call made outside the notification routine.
 MMRESULT waveInOpen(SoundServer& server, HWAVEIN* device, std::uint32_t deviceId,
                     const WAVEFORMATEX* format, WaveInProc callback, std::uintptr_t instance,
                     std::uint32_t flags);

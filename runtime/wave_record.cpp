@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -51,15 +52,37 @@ struct WaveRecord::Impl {
     // the fresh stream's buffer and is collected by the first call after adoption.
     static void onReadable(pa_stream* delivering, std::size_t /*bytes*/, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
-        if (delivering == self->stream) {
+        if (delivering == self->stream && !self->cutShort) {
             self->collect();
+        }
+    }
+
+    // The recording ends where its microphone went away (the server kills the stream, which
+    // never moves) or the connection failed: nothing after that point belongs to it. What the
+    // stream still holds is gone with it.
+    static void onState(pa_stream* stream, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        self->server.signal();
+        if (stream == self->stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+            self->cutShort = true;
+        }
+    }
+
+    // A session manager may move even a stream that asked not to be moved; whatever the new
+    // source is, its sound is not this microphone's and must not enter the recording.
+    static void onMoved(pa_stream* stream, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        if (stream == self->stream) {
+            self->cutShort = true;
         }
     }
 
     // Lock held.
     void close() {
         if (stream != nullptr) {
-            collect();
+            if (!cutShort) {
+                collect();
+            }
             SoundServer::Impl::closeStream(stream);
         }
     }
@@ -72,6 +95,7 @@ struct WaveRecord::Impl {
     std::vector<std::uint8_t> frames;
     std::uint64_t position = 0;
     bool everStarted = false;
+    bool cutShort = false;
 };
 
 WaveRecord::WaveRecord(SoundServer& server) : impl_(std::make_unique<Impl>(server.impl())) {}
@@ -109,15 +133,24 @@ bool WaveRecord::startRecording() {
     const std::uint32_t fragment =
         std::max<std::uint32_t>(format.blockAlign, format.bytesPerSecond / kFragmentsPerSecond /
                                                        format.blockAlign * format.blockAlign);
+    // Only a microphone is recorded: with a monitor as the default source (what the speakers
+    // play) there is nothing to record, as with no source at all.
+    const std::string microphone = d.server.defaultMicrophone();
+    if (microphone.empty()) {
+        return false;
+    }
     // The new stream is opened before the old one is touched, so a failure keeps the earlier
     // recording (and a capture still running) as they were.
-    pa_stream* fresh =
-        d.server.openRecordStream("recording", format, fragment, false, Impl::onReadable, &d);
+    pa_stream* fresh = d.server.openRecordStream("recording", format, microphone, fragment, false,
+                                                 Impl::onReadable, &d);
     if (fresh == nullptr) {
         return false;
     }
     SoundServer::Impl::closeStream(d.stream);
+    pa_stream_set_state_callback(fresh, Impl::onState, &d);
+    pa_stream_set_moved_callback(fresh, Impl::onMoved, &d);
     d.stream = fresh;
+    d.cutShort = false;
     d.captureFormat = format;
     d.frames.clear();
     d.position = 0;
@@ -132,6 +165,11 @@ std::int32_t WaveRecord::getPosition() const {
     }
     return static_cast<std::int32_t>(
         std::min<std::uint64_t>(impl_->position, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool WaveRecord::cutShort() const {
+    std::lock_guard guard(impl_->server);
+    return impl_->cutShort;
 }
 
 std::int32_t WaveRecord::bytesPerSecond() const {

@@ -1,6 +1,8 @@
 #pragma once
-// The recorder control: captures the default recording device in a chosen PCM format and saves
-// what it collected as a WAV file.
+// The recorder control: captures the default microphone (the default source when it is not the
+// monitor of an output) in a chosen PCM format and saves what it collected as a WAV file. A
+// recording stays with the microphone it started on: when that one goes away, or the server
+// does, the recording ends there (cut short), and nothing from another source enters it.
 //
 // Threads: the operations are called from one thread (the GUI thread); capture runs on the sound
 // server connection's mainloop thread.
@@ -27,8 +29,11 @@ public:
     void getFormat(std::int32_t* channels, std::int32_t* rate, std::int32_t* bits) const;
 
     // Discards the earlier recording and starts capturing; false (the earlier recording kept) when
-    // the device cannot be opened in the format.
+    // there is no default microphone or it cannot be opened in the format.
     bool startRecording();
+    // Whether the capture under way, or the last one, ended before it was closed because its
+    // microphone or the server went away; what came before that is kept.
+    bool cutShort() const;
     // Bytes captured since the start; -1 when no capture is open.
     std::int32_t getPosition() const;
     // Bytes per second of the capture under way, or of the last one made; of the chosen format

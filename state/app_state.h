@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,12 @@ struct AppState {
     std::unique_ptr<FftwBuffer> fftRe;
     std::unique_ptr<FftwBuffer> fftIm;
     std::unique_ptr<FourierTransform> fourier;
+    // The microphone under the live capture. Capture thread: whether the displays show what a
+    // microphone heard (a block has been drawn since the start or since they were put at rest).
+    // Set by startCapture before the device opens, called on the capture thread: tells the user
+    // whether there is a microphone to capture from; it must only post to the GUI thread.
+    bool displaysLive = false;
+    std::function<void(bool present)> tellMicrophone;
     // Like the drawing surfaces: made before capture starts, released after it stops, used only
     // by the capture thread in between. Null: the level is not measured.
     std::shared_ptr<LiveLevel> liveLevel;

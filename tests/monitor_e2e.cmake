@@ -10,3 +10,11 @@ hc_test(test_monitor_e2e SOURCES test_monitor_e2e.cpp LIBS hc_test_screen hc_tes
         LABELS "e2e" SCREEN SOUND pulseaudio pipewire)
 target_compile_definitions(test_monitor_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_monitor_e2e headset-check)
+
+# The real program on the virtual screen while its microphone is pulled out and plugged in, the
+# speakers playing a tone of their own: the live monitor and the record test never take the
+# speakers' monitor for a microphone.
+hc_test(test_microphone_e2e SOURCES test_microphone_e2e.cpp
+        LIBS hc_test_window_view hc_test_sound LABELS "e2e" SCREEN SOUND pulseaudio pipewire)
+target_compile_definitions(test_microphone_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
+add_dependencies(test_microphone_e2e headset-check)

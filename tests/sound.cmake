@@ -19,3 +19,8 @@ hc_test(test_sound_no_server SOURCES test_sound_no_server.cpp LIBS hc_sound LABE
 hc_test(test_sound_faults SOURCES test_sound_faults.cpp
         LIBS hc_sound hc_test_sound hc_wav hc_app Qt6::Widgets
         LABELS "threads;e2e" ENV "QT_QPA_PLATFORM=offscreen" SOUND)
+
+# What counts as a microphone, and microphones coming and going under the live capture and a
+# recording, against both kinds of server.
+hc_test(test_microphone SOURCES test_microphone.cpp LIBS hc_sound hc_test_sound LABELS "threads"
+        SOUND pulseaudio pipewire)

@@ -1,21 +1,28 @@
 // Live capture in-process with the real main window (offscreen screen, private sound server): the
 // buffer rotation after a restart, a stop that waits for the block being drawn and is final, the
-// exit routine after a loop that ended without closing, and start-up without any recording device.
+// exit routine after a loop that ended without closing, start-up without any recording device,
+// and the microphone pulled out and plugged in again.
 #include "app/main_window.h"
+#include "app/window_definition.h"
 #include "monitor/capture.h"
+#include "tests/support/bars_at_rest.h"
 #include "tests/support/program_in_process.h"
+#include "tests/support/pulse_fixture.h"
 #include "tests/support/sound_rig.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,7 +173,45 @@ protected:
     std::uint64_t frames(std::string_view canvas) const {
         return form.controlWindowHandle(canvas)->canvas->frameCount();
     }
+    std::string traceLabel() const {
+        const PropertyValue caption = form.readProperty(kTraceLabel, property::kCaptionOrPicture);
+        const auto* text = std::get_if<std::string>(&caption);
+        return text != nullptr ? *text : std::string();
+    }
+    // Waits for `done` while the window's events run, as they do in the program.
+    bool eventuallyWithEvents(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        return hc::testing::eventually(
+            [&] {
+                form.delayWithEvents(20);
+                return done();
+            },
+            limit);
+    }
+    // The rows of the trace canvas that show the trace's colour.
+    std::set<int> traceRows() {
+        Image frame;
+        std::set<int> rows;
+        if (form.controlWindowHandle("画板1")->canvas->copyFrame(frame)) {
+            for (int y = 0; y < frame.height; ++y) {
+                for (int x = 0; x < frame.width; ++x) {
+                    if (frame.at(x, y) == rgb(255, 255, 0)) {
+                        rows.insert(y);
+                    }
+                }
+            }
+        }
+        return rows;
+    }
 };
+
+std::string_view definedText(std::string_view control) {
+    for (const ControlDefinition& c : mainWindowDefinition().controls) {
+        if (c.name == control) {
+            return c.text;
+        }
+    }
+    return {};
+}
 
 // The notifications of one run that found capture going, in order: filled 1 then 2 then 1...,
 // each drawing the buffer it carried.
@@ -298,9 +343,11 @@ protected:
 
 } // namespace
 
-// Start-up without a recording device: the message box before the window is shown, and nothing
-// else; the capture buttons can do no more than that either.
-TEST_F(CaptureWithoutDeviceTest, TellsTheUserAndChangesNothing) {
+// Start-up without a recording device (no server at all): the message box before the window is
+// shown, every time capture starts; the label over the trace says there is no microphone and
+// nothing is drawn. The capture waits meanwhile: once a server with a microphone is reachable, the
+// tone is drawn and the label is back, without a restart and without another box.
+TEST_F(CaptureWithoutDeviceTest, TellsTheUserThenMonitorsTheMicrophoneOnceThere) {
     ASSERT_FALSE(sound.connected());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kNoDeviceText);
@@ -308,16 +355,58 @@ TEST_F(CaptureWithoutDeviceTest, TellsTheUserAndChangesNothing) {
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
     EXPECT_FALSE(boxes[0].mainWindowVisible) << "the box comes before the window";
-    EXPECT_EQ(buttons(), "enabled/disabled") << "as the window definition gives them";
+    EXPECT_TRUE(eventuallyWithEvents([&] { return traceLabel() == kNoMicrophoneLabelText; }, 5s))
+        << traceLabel();
 
     startCapture(program);
-    // Watched for a while: one box, and nothing starts behind it.
+    EXPECT_TRUE(eventuallyWithEvents([&] { return boxes.size() == 2; }, 5s))
+        << "every start tells the user again";
+    EXPECT_EQ(buttons(), "disabled/enabled") << "the capture runs, waiting for a microphone";
     form.delayWithEvents(300);
-    EXPECT_EQ(boxes.size(), 2u) << "every start tells the user again";
-    EXPECT_EQ(buttons(), "enabled/disabled");
-    EXPECT_EQ(state().captureState.load(), kCaptureStopped);
-    EXPECT_EQ(state().waveIn, nullptr);
-    EXPECT_TRUE(state().sampleBuffer1.empty()) << "no buffers were made";
     EXPECT_EQ(frames("画板1"), 0u) << "nothing drawn";
     EXPECT_EQ(frames("画板2"), 0u) << "nothing drawn";
+
+    noServer.reset(); // this process's children, the feed below included, reach the server now
+    hc::testing::MicFeed tone(hc::testing::sine(440.0, 8000.0, hc::testing::kMicRateHz, 16000),
+                              true);
+    EXPECT_TRUE(eventuallyWithEvents(
+        [&] { return traceLabel() == kTraceLabelText && traceRows().size() > 5; }, 10s))
+        << "label \"" << traceLabel() << "\", trace on " << traceRows().size() << " rows";
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+// The microphone in use is pulled out: at once the displays rest (a flat trace, every bar and
+// marker on its floor) instead of showing the last block as if it were live, the label over the
+// trace says there is no microphone, and no box comes. Plugged in again, it is monitored again
+// and the label is back.
+TEST_F(CaptureTest, MicrophonePulledOutRestsTheDisplaysAndSaysSoWithoutABox) {
+    ASSERT_EQ(definedText(kTraceLabel), kTraceLabelText);
+    hc::testing::MicFeed tone(hc::testing::sine(440.0, 8000.0, hc::testing::kMicRateHz, 16000),
+                              true);
+    ASSERT_TRUE(eventuallyWithEvents([&] { return traceRows().size() > 5; }, 10s))
+        << "the tone was never drawn";
+    EXPECT_EQ(traceLabel(), kTraceLabelText);
+    const std::size_t boxesBefore = boxes.size();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::optional<hc::testing::UnpluggedMicrophone> out;
+        out.emplace();
+        ASSERT_TRUE(out->out());
+        ASSERT_TRUE(
+            eventuallyWithEvents([&] { return traceLabel() == kNoMicrophoneLabelText; }, 5s))
+            << traceLabel();
+        // No block comes while the microphone is out, so the state is settled and ours to read.
+        const std::uint64_t atRest = frames("画板2");
+        EXPECT_EQ(traceRows().size(), 1u) << "the trace is not flat";
+        hc::test::expectSpectrumAtRest(state());
+        form.delayWithEvents(500);
+        EXPECT_EQ(frames("画板2"), atRest) << "drawn while the microphone was out";
+
+        out.reset(); // plugged in again
+        EXPECT_TRUE(eventuallyWithEvents(
+            [&] { return traceLabel() == kTraceLabelText && traceRows().size() > 5; }, 10s))
+            << "label \"" << traceLabel() << "\", trace on " << traceRows().size() << " rows";
+    }
+    EXPECT_EQ(boxes.size(), boxesBefore) << "a box for an unplugged microphone";
 }

@@ -1,6 +1,7 @@
 // The record-and-playback test end to end, in-process on the offscreen platform against the
 // private sound server: a known tone goes into the microphone, the window is driven like a user
 // would, and what the test saved, showed and played is read back.
+#include "tests/support/pulse_fixture.h"
 #include "tests/support/sound_rig.h"
 #include "tests/test_record_support.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 
 namespace hc::test {
@@ -257,6 +259,53 @@ INSTANTIATE_TEST_SUITE_P(
                                         std::ofstream(folder / "abc.wav" / "kept") << "kept";
                                     }}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The microphone is pulled out part-way through the recording's wait, while the speakers play a
+// tone of their own: the user is told the recording was cut short, the file holds the microphone's
+// tone up to then and nothing of the speakers', and that is what is played back.
+TEST(RecordAndPlayBack, MicrophonePulledOutCutsTheRecordingShortAndSaysSo) {
+    TempFolder folder;
+    ProgramUnderTest p;
+    ToneInMic tone(p, kToneHz);
+    rig::MicFeed speakersTone(
+        rig::sine(kOtherToneHz, 8000.0, rig::kMicRateHz, static_cast<std::size_t>(rig::kMicRateHz)),
+        true, "speakers");
+    std::optional<rig::UnpluggedMicrophone> out;
+    QTimer::singleShot(700, [&] { out.emplace(); });
+    // The speakers' own tone stops once the file is there, so that the playback is heard alone.
+    QTimer stopSpeakers;
+    QObject::connect(&stopSpeakers, &QTimer::timeout, [&] {
+        if (std::filesystem::exists(folder.recording())) {
+            speakersTone.stop();
+            stopSpeakers.stop();
+        }
+    });
+    stopSpeakers.start(5);
+    rig::MonitorCapture speakers;
+
+    SampledRecordClick click(p);
+    p.runEvents(1000);
+    speakers.stop();
+    const auto wav = readSavedWav(folder.recording());
+
+    EXPECT_EQ(click.whenDone, kIdleWindow);
+    ASSERT_TRUE(out && out->out()) << "the microphone was not pulled out";
+    ASSERT_EQ(p.boxes.texts.size(), 1u);
+    EXPECT_NE(p.boxes.texts[0].find("中断"), std::string::npos) << p.boxes.texts[0];
+    EXPECT_EQ(p.boxes.titles[0], "信息");
+
+    ASSERT_TRUE(wav.has_value());
+    expectFormat(*wav, 1, 8000, 16);
+    EXPECT_GE(wav->seconds(), 0.3);
+    EXPECT_LE(wav->seconds(), 1.5) << "the recording went on after its microphone went";
+    EXPECT_GE(toneSeconds(wav->firstChannel, 8000, kToneHz), wav->seconds() - 0.3);
+    EXPECT_EQ(toneSeconds(wav->firstChannel, 8000, kOtherToneHz), 0.0);
+
+    const auto heard = speakers.channels();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_GE(toneSeconds(heard[0], rig::kSpeakersRateHz, kToneHz), wav->seconds() - 0.4)
+        << "what was recorded was not played back";
+}
 
 TEST(RecordAndPlayBack, ClosingTheWindowDuringTheWaitEndsTheTestThere) {
     TempFolder folder;

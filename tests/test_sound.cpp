@@ -284,5 +284,22 @@ TEST_F(SoundTest, RestartDiscardsTheEarlierRecording) {
     EXPECT_LT(fs::file_size(path), kWavHeaderBytes + 16000);
 }
 
+// A new recording's stream can deliver while it is still being set up, before the recorder has
+// taken it on; that data must wait for the recorder rather than be read through the stream it
+// still holds (none before the first start and after a save, the previous one on a restart).
+// Starting over and over with the microphone delivering every few milliseconds hits that moment.
+TEST_F(SoundTest, StartsInQuickSuccessionKeepOnlyTheLastRecording) {
+    WaveRecord recorder(server_);
+    const fs::path path = dir_ / "abc.wav";
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(recorder.startRecording());
+        ASSERT_TRUE(recorder.startRecording());
+        ASSERT_TRUE(eventually([&] { return recorder.getPosition() > 0; }, 5s));
+        ASSERT_TRUE(recorder.saveRecording(path.string(), true));
+    }
+    EXPECT_GT(fs::file_size(path), kWavHeaderBytes);
+}
+
 } // namespace
 } // namespace hc

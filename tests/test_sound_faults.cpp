@@ -17,6 +17,7 @@
 #include "tests/support/wave_in_tap.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
@@ -311,8 +312,8 @@ char* argv[] = {arg0, nullptr};
 
 // The real main window, in-process on the offscreen platform: the server dies while the monitor
 // runs and a recording is made from the window's button; the window keeps handling events, the
-// recording ends in a saved file, the monitor resumes once the server is back, a new recording
-// works, and the window closes through its exit routine.
+// recording ends in a saved file and the user is told it was cut short, the monitor resumes once
+// the server is back, a new recording works, and the window closes through its exit routine.
 TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
     ::setenv("TMPDIR", dir_.c_str(), 1);
     const fs::path recording = dir_ / "abc.wav";
@@ -348,6 +349,17 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
         lastTick = now;
     });
 
+    // Boxes are noted and closed as a user would.
+    std::vector<std::string> boxes;
+    QTimer boxCloser;
+    QObject::connect(&boxCloser, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.push_back(box->text().toStdString());
+            box->accept();
+        }
+    });
+    boxCloser.start(20);
+
     // The server dies half-way through the recording's wait.
     std::thread killer([] {
         std::this_thread::sleep_for(700ms);
@@ -358,6 +370,7 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
     EXPECT_FALSE(sound.connected());
     ASSERT_TRUE(fs::exists(recording)) << "the recording made before the death is saved";
     EXPECT_GT(fs::file_size(recording), kWavHeaderBytes);
+    EXPECT_EQ(boxes.size(), 1u) << "the user was not told that the recording was cut short";
     EXPECT_EQ(recordButton->text().toStdString(), "录制一段声音并试听");
     EXPECT_TRUE(recordButton->isEnabled());
 
@@ -395,6 +408,7 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
     ASSERT_TRUE(fs::exists(recording)) << "a recording on the new connection";
     // Two seconds at the default 8000 Hz mono 16-bit, give or take the start.
     EXPECT_GT(fs::file_size(recording), kWavHeaderBytes + 24000);
+    EXPECT_EQ(boxes.size(), 1u) << "a whole recording was reported as cut short";
 
     // Closing as the user does, from within the program's message loop: it ends with 0.
     QTimer::singleShot(200, window, [window] { window->close(); });

@@ -6,9 +6,12 @@
 #include "runtime/wave_in.h"
 #include "runtime/wave_record.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -17,8 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void onNotice(HWAVEIN, std::uint32_t, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
-    ADD_FAILURE() << "no notification can come without a server";
+// Without a server the device says there is no microphone to capture from, and hands its header
+// back empty when it is reset; nothing else.
+std::atomic<int> noDeviceNotices{0};
+void onNotice(HWAVEIN, std::uint32_t message, std::uintptr_t, std::uintptr_t param1,
+              std::uintptr_t) {
+    if (message == WIM_NODEVICE) {
+        ++noDeviceNotices;
+    } else if (message != WIM_DATA ||
+               reinterpret_cast<const WAVEHDR*>(param1)->dwBytesRecorded != 0) {
+        ADD_FAILURE() << "notice " << message << " without a server";
+    }
 }
 
 void expectEverythingFailsQuietly(SoundServer& server) {
@@ -45,23 +57,31 @@ void expectEverythingFailsQuietly(SoundServer& server) {
     EXPECT_EQ(fs::file_size(file), kWavHeaderBytes);
     fs::remove(file);
 
+    EXPECT_EQ(server.defaultMicrophone(), "");
+
+    // The live capture's device opens all the same and waits for a microphone: it says there is
+    // none once started, delivers nothing, and stops and closes at once.
+    noDeviceNotices = 0;
     HWAVEIN device = nullptr;
     const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
-    EXPECT_EQ(waveInOpen(server, &device, WAVE_MAPPER, &format, onNotice, 0, CALLBACK_FUNCTION),
-              MMSYSERR_NODRIVER);
-    EXPECT_EQ(device, nullptr);
-    // What the live capture does after a failed open: every call on the null handle fails.
+    ASSERT_EQ(waveInOpen(server, &device, WAVE_MAPPER, &format, onNotice, 0, CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
     std::vector<std::uint8_t> buffer(1024);
     WAVEHDR header{};
     header.lpData = buffer.data();
     header.dwBufferLength = 1024;
-    EXPECT_EQ(waveInPrepareHeader(device, &header, sizeof header), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(waveInAddBuffer(device, &header, sizeof header), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(waveInStart(device), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(waveInReset(device), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(waveInUnprepareHeader(device, &header, sizeof header), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInAddBuffer(device, &header, sizeof header), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (noDeviceNotices == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(noDeviceNotices, 1);
+    EXPECT_EQ(waveInReset(device), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInUnprepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
     EXPECT_EQ(waveInClose(device), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(header.dwFlags, 0u);
 }
 
 TEST(NoSoundServer, MissingSocket) {

@@ -26,6 +26,20 @@ MainWindowOnScreen::MainWindowOnScreen(const std::string& program,
     }
 }
 
+MainWindowOnScreen::MainWindowOnScreen(const std::string& program,
+                                       const std::vector<std::string>& environment,
+                                       const std::string& startUpBoxTitle)
+    : program_(program, environment) {
+    if (const auto box = program_.waitForWindow(startUpBoxTitle, 20s)) {
+        startUpBoxShown_ = true;
+        program_.close(*box);
+    }
+    id_ = program_.waitForWindow("headset-check", 20s);
+    if (id_) {
+        client_ = program_.clientRect(*id_);
+    }
+}
+
 void MainWindowOnScreen::click(std::string_view control) {
     const auto [x, y] = centreOf(control);
     program_.click(*id_, x, y);

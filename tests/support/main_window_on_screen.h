@@ -20,6 +20,13 @@ public:
     // Starts `program` with `environment` (NAME=value entries) added and waits up to 20 s for its
     // main window.
     MainWindowOnScreen(const std::string& program, const std::vector<std::string>& environment);
+    // For a start that shows a message box titled `startUpBoxTitle` before the main window: waits
+    // up to 20 s for the box and closes it as its close button does, then waits for the window.
+    MainWindowOnScreen(const std::string& program, const std::vector<std::string>& environment,
+                       const std::string& startUpBoxTitle);
+
+    // Whether the start-up box came (with the second constructor).
+    bool startUpBoxShown() const { return startUpBoxShown_; }
 
     // Whether the main window appeared; nothing below may be called when it did not.
     bool shown() const { return id_.has_value(); }
@@ -52,6 +59,7 @@ public:
 private:
     ProgramOnScreen program_;
     std::optional<unsigned long> id_;
+    bool startUpBoxShown_ = false;
     ScreenRect client_{};
     CanvasView pictures_;
 };

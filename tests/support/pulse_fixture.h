@@ -1,7 +1,8 @@
 #pragma once
 // Driving the `pulse` fixture's own daemon from inside a test: its start and stop scripts on its
-// own directory, pactl against it, an outage that always ends with the server back and warm, and
-// a second microphone loaded for as long as a test needs one. The fixture's directory comes from
+// own directory, pactl against it, an outage that always ends with the server back and warm, a
+// second microphone loaded for as long as a test needs one, and the fixture's own microphone
+// pulled out and plugged in again. The fixture's directory comes from
 // the environment (HC_TEST_PULSE_DIR, set for every test with a server of its own); the test
 // target defines HC_TEST_FIXTURES_DIR (where the scripts are).
 #include "tests/support/sound_rig.h"
@@ -142,6 +143,65 @@ public:
 
 private:
     std::vector<std::string> modules_;
+};
+
+// The fixture's microphone (`mic`, a remap source over micsink's monitor) pulled out for as long
+// as the object lives, leaving only the sinks' monitors; plugIn() and unplug() do what a user does
+// with a headset meanwhile. Plugged in again, and the default source, when the object goes.
+class UnpluggedMicrophone {
+public:
+    static constexpr const char* kSource = "mic";
+
+    UnpluggedMicrophone() { unplug(); }
+    ~UnpluggedMicrophone() {
+        if (out_) {
+            plugIn();
+        }
+        pactl(std::string("set-default-source ") + kSource);
+    }
+    UnpluggedMicrophone(const UnpluggedMicrophone&) = delete;
+    UnpluggedMicrophone& operator=(const UnpluggedMicrophone&) = delete;
+
+    // Whether the microphone is out now.
+    bool out() const { return out_; }
+
+    void unplug() {
+        const auto modules = pactl("list short modules");
+        if (!modules) {
+            ADD_FAILURE() << "pactl cannot list the modules";
+            return;
+        }
+        // One module per line: index, name, arguments, separated by tabs.
+        const std::string wanted = std::string("source_name=") + kSource + " ";
+        std::size_t start = 0;
+        while (start < modules->size()) {
+            const std::size_t end = std::min(modules->find('\n', start), modules->size());
+            const std::string line = modules->substr(start, end - start);
+            if (line.find("module-remap-source") != std::string::npos &&
+                line.find(wanted) != std::string::npos) {
+                const std::string index = line.substr(0, line.find('\t'));
+                out_ = pactl("unload-module " + index).has_value();
+                EXPECT_TRUE(out_) << "unload-module " << index;
+                return;
+            }
+            start = end + 1;
+        }
+        ADD_FAILURE() << "the fixture's microphone is not loaded:\n" << *modules;
+    }
+
+    // The same microphone as the fixture makes it; the server takes it as its default again.
+    void plugIn() {
+        const auto index =
+            pactl(std::string("load-module module-remap-source source_name=") + kSource +
+                  " master=micsink.monitor format=s16le rate=16000 channels=1 "
+                  "channel_map=mono master_channel_map=mono "
+                  "source_properties=device.description=mic");
+        EXPECT_TRUE(index.has_value()) << "the microphone could not be plugged in again";
+        out_ = out_ && !index.has_value();
+    }
+
+private:
+    bool out_ = false;
 };
 
 } // namespace hc::testing

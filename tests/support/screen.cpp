@@ -5,7 +5,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <spawn.h>
@@ -24,6 +27,19 @@ struct ProgramOnScreen::Connection {
 };
 
 namespace {
+
+// A window listed a moment ago may be gone by the time it is asked about (a message box the test
+// has just closed): that answer is "no such window", not a reason for Xlib's default handler to
+// end the test process. Every other error still does.
+int ignoreVanishedWindows(::Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        return 0;
+    }
+    std::array<char, 256> text{};
+    XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
+    std::fprintf(stderr, "X error: %s (request %d)\n", text.data(), error->request_code);
+    std::abort();
+}
 
 std::string windowTitle(::Display* display, ::Window window) {
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -69,6 +85,7 @@ long windowPid(::Display* display, ::Window window) {
 ProgramOnScreen::ProgramOnScreen(const std::string& program,
                                  const std::vector<std::string>& extraEnvironment)
     : connection_(new Connection) {
+    XSetErrorHandler(ignoreVanishedWindows);
     connection_->display = XOpenDisplay(nullptr);
     if (connection_->display == nullptr) {
         delete connection_;

@@ -38,13 +38,23 @@ struct WaveInTap {
     int requeueFailures = 0;
     bool sawForeignHeader = false; // a header not ours, or not marked done
     bool sawPartialBlock = false;  // a block not full while capturing
+    // The device's own notices (WIM_DEVICE, WIM_NODEVICE) in order, and how many blocks had come
+    // before each.
+    std::vector<std::uint32_t> notices;
+    std::vector<std::size_t> blocksBeforeNotice;
 
     static void onNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t instance,
                          std::uintptr_t param1, std::uintptr_t /*param2*/) {
+        auto* self = reinterpret_cast<WaveInTap*>(instance);
+        if (message == WIM_DEVICE || message == WIM_NODEVICE) {
+            std::lock_guard guard(self->mutex);
+            self->notices.push_back(message);
+            self->blocksBeforeNotice.push_back(self->arrivals.size());
+            return;
+        }
         if (message != WIM_DATA) {
             return;
         }
-        auto* self = reinterpret_cast<WaveInTap*>(instance);
         auto* filled = reinterpret_cast<WAVEHDR*>(param1);
         // What the header says on arrival; queuing it again resets it.
         const std::uint32_t bytes = filled->dwBytesRecorded;
@@ -108,6 +118,12 @@ struct WaveInTap {
             return 0.0;
         }
         return toneAmplitude(std::span(samples).last(kWindow), hz, kMicRateHz);
+    }
+
+    // The last notice, or 0 before the first.
+    std::uint32_t lastNotice() {
+        std::lock_guard guard(mutex);
+        return notices.empty() ? 0 : notices.back();
     }
 
     void stop() {
