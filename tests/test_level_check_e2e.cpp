@@ -210,6 +210,14 @@ TEST(LevelCheck, MonitorIsNoMicrophone) {
     EXPECT_EQ(field(byDefault.out, "verdict"), "no-microphone") << byDefault.out;
 }
 
+// With only the outputs' monitors left, the default is one of them, or none: no microphone.
+TEST(LevelCheck, NoMicrophoneLeft) {
+    rig::UnpluggedMicrophone unplugged;
+    const CheckRun run = check("--check --json --seconds 1");
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(field(run.out, "verdict"), "no-microphone") << run.out;
+}
+
 // Usage errors say so on standard error only and exit 2 at once, without listening.
 TEST(LevelCheck, UsageErrorsExitTwoWithNothingPrinted) {
     const char* lines[] = {

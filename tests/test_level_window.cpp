@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "monitor/live_level.h"
 #include "tests/support/program_in_process.h"
+#include "tests/support/pulse_fixture.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/sound_rig.h"
 
@@ -118,6 +119,20 @@ TEST_F(LevelWindow, StatusPartFollowsTheMicrophone) {
         EXPECT_TRUE(shown) << levelText();
         EXPECT_EQ(part0Text(), "程序已准备好。。。。");
     }
+}
+
+// Pulled out, the microphone is gone from the line at once (not three seconds of its last sound
+// later); plugged in again, its level comes back measured afresh.
+TEST_F(LevelWindow, MicrophonePulledOutAndPluggedIn) {
+    rig::MicFeed feed(sineAt(-12), true);
+    ASSERT_TRUE(levelShows([](const std::string& line) { return line.ends_with("正常"); }, 6s))
+        << levelText();
+    rig::UnpluggedMicrophone unplugged;
+    EXPECT_TRUE(levelShows([](const std::string& line) { return line == "没有麦克风"; }, 3s))
+        << levelText();
+    unplugged.plugIn();
+    EXPECT_TRUE(levelShows([](const std::string& line) { return line.ends_with("正常"); }, 6s))
+        << levelText();
 }
 
 // The record test's recording is measured once saved: its figures hold the part through the
