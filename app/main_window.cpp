@@ -5,6 +5,7 @@
 #include "headphone/channel_test.h"
 #include "monitor/band_bars.h"
 #include "monitor/capture.h"
+#include "monitor/live_level.h"
 #include "monitor/surfaces.h"
 #include "recording/record_playback.h"
 #include "runtime/media_runtime.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::string_view kTraceCanvas = "画板1";
 constexpr std::string_view kSpectrumCanvas = "画板2";
+constexpr std::string_view kStatusBar = "状态条1";
 
 // Selects the item whose value matches; the last match wins and no match leaves the box as it
 // was. Writing the selection raises no event, so the recorder is not set again from here.
@@ -59,6 +61,9 @@ void onMainWindowCreated(Program& program) {
                       readSize(form, kSpectrumCanvas, property::kWidth),
                       readSize(form, kSpectrumCanvas, property::kHeight));
 
+    // The level's own part of the status bar, right of part 0, which keeps its texts.
+    startLiveLevel(state, kCaptureRateHz, form.addStatusPart(kStatusBar));
+
     channelTestTick(program);
     startCapture(program);
 }
@@ -70,6 +75,7 @@ void onMainWindowDestroyed(Program& program) {
     // surfaces can go right after it.
     stopCapture(program);
     releaseDrawSurfaces(*program.state);
+    stopLiveLevel(*program.state);
 }
 
 void onProgramExit(Program& program) {
@@ -77,6 +83,7 @@ void onProgramExit(Program& program) {
         // After the destroyed event both are done already and change nothing.
         stopCapture(program);
         releaseDrawSurfaces(*program.state);
+        stopLiveLevel(*program.state);
     }
     releaseAppState(program.state);
 }
@@ -146,6 +153,12 @@ HandlerTable mainWindowHandlers(Program& program) {
 void loadMainWindow(Program& program) {
     // The icon's theme name is the desktop entry's, as installed.
     program.form.setProgramIcon("headset-check", appicon::allSizes());
+    Program* p = &program;
+    program.recordingSaved = [p](const std::string& path) {
+        if (p->state) {
+            showRecordingLevel(*p->state, path);
+        }
+    };
     program.form.loadStartWindow(mainWindowDefinition(), mainWindowHandlers(program));
 }
 

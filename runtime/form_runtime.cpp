@@ -1,6 +1,7 @@
 #include "runtime/form_runtime.h"
 
 #include "runtime/canvas_widget.h"
+#include "runtime/status_part_label.h"
 #include "runtime/trans_label_widget.h"
 
 #include <QAbstractEventDispatcher>
@@ -156,7 +157,7 @@ struct Control {
     QPointer<QWidget> widget;
     QTimer* timer = nullptr; // owned by the window widget
     int periodMs = 0;
-    QLabel* statusPart = nullptr;
+    std::vector<QLabel*> statusParts; // part 0 first; owned by the bar
     gdi::NativeWindow native; // for controls without a canvas: a window with nothing to draw on
 };
 
@@ -414,7 +415,7 @@ void FormRuntime::Impl::buildControl(const ControlDefinition& def, QWidget* pare
         bar->setSizeGripEnabled(false);
         auto* part = new QLabel(text, bar);
         bar->addWidget(part, 1);
-        control.statusPart = part;
+        control.statusParts.push_back(part);
         widget = bar;
         break;
     }
@@ -682,10 +683,24 @@ gdi::WindowHandle FormRuntime::controlWindowHandle(std::string_view name) const 
 
 void FormRuntime::setStatusText(std::string_view name, int part, std::string_view text) {
     const Control* control = impl_->find(name);
-    if (control == nullptr || control->statusPart == nullptr || part != 0) {
+    if (control == nullptr || part < 0 ||
+        static_cast<std::size_t>(part) >= control->statusParts.size()) {
         return;
     }
-    control->statusPart->setText(qstr(text));
+    control->statusParts[static_cast<std::size_t>(part)]->setText(qstr(text));
+}
+
+std::shared_ptr<TextPost> FormRuntime::addStatusPart(std::string_view name) {
+    Control* control = impl_->find(name);
+    auto* bar = control != nullptr ? qobject_cast<QStatusBar*>(control->widget.data()) : nullptr;
+    if (bar == nullptr) {
+        return nullptr;
+    }
+    // A permanent widget sits at the right-hand end and is never covered by a bar message.
+    auto* part = new StatusPartLabel(bar);
+    bar->addPermanentWidget(part);
+    control->statusParts.push_back(part);
+    return part->post();
 }
 
 void FormRuntime::delayWithEvents(int ms) {

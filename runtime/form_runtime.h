@@ -13,6 +13,7 @@
 // still check windowAlive() and stop early.
 #include "runtime/form_definition.h"
 #include "runtime/gdi.h"
+#include "runtime/text_post.h"
 
 #include <cstdint>
 #include <functional>
@@ -94,6 +95,9 @@ public:
 
     // An index outside the bar's parts changes nothing.
     void setStatusText(std::string_view statusBar, int part, std::string_view text);
+    // Adds a part at the right-hand end of the status bar, beside those it has, and returns the
+    // post through which any thread can set its text; null when there is no such bar.
+    std::shared_ptr<TextPost> addStatusPart(std::string_view statusBar);
 
     // Handles events for more than `ms` milliseconds, handlers running nested inside; returns at
     // once for ms <= 0, and early when the program is ending. The thread sleeps between events.

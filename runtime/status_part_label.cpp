@@ -1,0 +1,33 @@
+#include "runtime/status_part_label.h"
+
+#include <QTimer>
+
+namespace hc {
+
+StatusPartLabel::StatusPartLabel(QWidget* parent) : QLabel(parent) {
+    // Called by a posting thread with the post's lock held: it only posts. The destructor removes
+    // it under the same lock, so `this` is alive whenever it runs, and Qt discards a posted call
+    // whose context object has gone. The functor holds a bare pointer: nothing it carries can be
+    // released on the wrong thread.
+    post_->setShowRequest([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { showPosted(); }, Qt::QueuedConnection);
+    });
+}
+
+StatusPartLabel::~StatusPartLabel() {
+    post_->setShowRequest({});
+}
+
+void StatusPartLabel::showPosted() {
+    if (const std::optional<std::string> text = post_->take()) {
+        setText(QString::fromStdString(*text));
+    }
+    const std::chrono::milliseconds held = post_->holdRemaining();
+    if (held.count() > 0) {
+        // Posts made during the hold asked for nothing; this brings the newest of them on.
+        QTimer::singleShot(held, this, [this] { showPosted(); });
+    }
+}
+
+} // namespace hc
