@@ -78,15 +78,6 @@ std::vector<std::int16_t> sineAt(double peakDbfs, double offset = 0.0) {
     return out;
 }
 
-std::vector<std::int16_t> fullScaleSquare() {
-    std::vector<std::int16_t> out;
-    out.reserve(rig::kMicRateHz);
-    for (int n = 0; n < rig::kMicRateHz; ++n) {
-        out.push_back(static_cast<std::int16_t>((n / 8) % 2 == 0 ? 32767 : -32768));
-    }
-    return out;
-}
-
 // Waits until the newest 64 ms the microphone hears are the feed in its steady state: the
 // distance of its samples from their mean, and the mean, as fed. Until then the check would hear
 // the feed's onset, a step from the rig's silence, which is a sound of its own (and which
@@ -152,7 +143,7 @@ TEST(LevelCheck, VerdictAndExitStatusForEachLevel) {
         {"silence", std::vector<std::int16_t>(rig::kMicRateHz, 0), 0.0, 0.0, "silent", 1, -120.0},
         {"-45 dBFS", sineAt(-45), amplitudeAt(-45), 0.0, "quiet", 1, -45.0},
         {"-12 dBFS", sineAt(-12), amplitudeAt(-12), 0.0, "ok", 0, -12.0},
-        {"full-scale square", fullScaleSquare(), 32767.5, -0.5, "clipping", 1, 0.0},
+        {"full-scale square", rig::fullScaleSquare(), 32767.5, -0.5, "clipping", 1, 0.0},
         // A converter resting at an offset hears nothing.
         {"offset alone", std::vector<std::int16_t>(rig::kMicRateHz, 2000), 0.0, 2000.0, "silent", 1,
          -120.0},

@@ -31,15 +31,6 @@ std::vector<std::int16_t> sineAt(double peakDbfs) {
                      rig::kMicRateHz);
 }
 
-std::vector<std::int16_t> fullScaleSquare() {
-    std::vector<std::int16_t> out;
-    out.reserve(rig::kMicRateHz);
-    for (int n = 0; n < rig::kMicRateHz; ++n) {
-        out.push_back(static_cast<std::int16_t>((n / 8) % 2 == 0 ? 32767 : -32768));
-    }
-    return out;
-}
-
 // The peak in a live line ("电平 -12.0 dBFS 正常").
 std::optional<double> livePeak(const std::string& line) {
     const std::string label = "电平 ";
@@ -102,7 +93,7 @@ TEST_F(LevelWindow, StatusPartFollowsTheMicrophone) {
     };
     const Step steps[] = {
         {"-12 dBFS", sineAt(-12), "正常", -12.0},
-        {"full-scale square", fullScaleSquare(), "声音过大", NAN},
+        {"full-scale square", rig::fullScaleSquare(), "声音过大", NAN},
         {"-45 dBFS", sineAt(-45), "声音偏小", -45.0},
         {"silence", std::vector<std::int16_t>(rig::kMicRateHz, 0), "没有声音", -120.0},
     };
