@@ -74,6 +74,14 @@ std::optional<int> answerWithoutSound(const CommandLine& command) {
         print(stdout, std::string(kProgramName) + " " + HC_VERSION + "\n");
         return kExitOk;
     }
+    if (!command.has("check")) {
+        for (const std::string_view option : {"seconds", "json"}) {
+            if (command.has(option)) {
+                printMistake("--" + std::string(option) + " goes with --check. See --help.");
+                return kExitUsage;
+            }
+        }
+    }
     return std::nullopt;
 }
 

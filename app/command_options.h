@@ -29,6 +29,14 @@ inline constexpr CommandOption kCommandOptions[] = {
     {"", "input", "NAME",
      "Test the input NAME (a microphone from --list-devices) for this run, instead of the one "
      "chosen in the window or the system's default. The choice is not remembered."},
+    {"", "check", "",
+     "Listen to the microphone without a window and play nothing; print its name, peak and RMS "
+     "level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, "
+     "ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake "
+     "on the command line or no microphone. The microphone is the system's default, or the "
+     "one --input names."},
+    {"", "seconds", "N", "With --check: listen for N seconds (default 3, at most 3600)."},
+    {"", "json", "", "With --check: print one JSON object instead of lines of text."},
 };
 
 // The file in the desktop's configuration folder where the device choice is remembered.

@@ -7,7 +7,7 @@ namespace hc {
 namespace {
 
 // Room for the devices' names; part 0 keeps the rest of the bar for its own texts.
-constexpr int kStatusPartMaxWidth = 330;
+constexpr int kStatusPartMaxWidth = 260;
 
 std::string nameOrNone(const SoundDevice& device) {
     return device.name.empty() ? std::string(kNoDeviceName) : device.description;
@@ -56,7 +56,9 @@ DeviceChoice::~DeviceChoice() {
 
 void DeviceChoice::attach(std::string_view statusBar) {
     statusBar_ = std::string(statusBar);
-    statusPart_ = form_.addStatusPart(statusBar_, kStatusPartMaxWidth);
+    // Right of part 0 and left of any part already there (the microphone's level), so the level
+    // stands beside the name of the microphone it measures.
+    statusPart_ = form_.addStatusPart(statusBar_, kStatusPartMaxWidth, 1);
     showDevicesInUse();
     const std::weak_ptr<DeviceChoice*> self = self_;
     FormRuntime* form = &form_;

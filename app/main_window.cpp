@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/check.h"
 #include "app/command_line.h"
 #include "app/desktop/app_icon.h"
 #include "app/device_choice.h"
@@ -7,6 +8,7 @@
 #include "headphone/channel_test.h"
 #include "monitor/band_bars.h"
 #include "monitor/capture.h"
+#include "monitor/live_level.h"
 #include "monitor/surfaces.h"
 #include "recording/record_playback.h"
 #include "runtime/media_runtime.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr std::string_view kTraceCanvas = "画板1";
 constexpr std::string_view kSpectrumCanvas = "画板2";
 constexpr std::string_view kStatusBar = "状态条1";
+// The live level's part of the status bar: wide enough for a recording's figures.
+constexpr int kLevelPartWidth = 220;
 
 // Selects the item whose value matches; the last match wins and no match leaves the box as it
 // was. Writing the selection raises no event, so the recorder is not set again from here.
@@ -64,6 +68,12 @@ void onMainWindowCreated(Program& program) {
                       readSize(form, kSpectrumCanvas, property::kWidth),
                       readSize(form, kSpectrumCanvas, property::kHeight));
 
+    // The level's own part of the status bar, at its right-hand end; part 0 keeps its texts, and
+    // the devices in use are named left of the level once the device choice joins the bar.
+    startLiveLevel(
+        state, kCaptureRateHz,
+        form.statusPartPost(kStatusBar, form.addStatusPart(kStatusBar, kLevelPartWidth)));
+
     channelTestTick(program);
     startCapture(program);
 }
@@ -75,6 +85,7 @@ void onMainWindowDestroyed(Program& program) {
     // surfaces can go right after it.
     stopCapture(program);
     releaseDrawSurfaces(*program.state);
+    stopLiveLevel(*program.state);
 }
 
 void onProgramExit(Program& program) {
@@ -82,6 +93,7 @@ void onProgramExit(Program& program) {
         // After the destroyed event both are done already and change nothing.
         stopCapture(program);
         releaseDrawSurfaces(*program.state);
+        stopLiveLevel(*program.state);
     }
     releaseAppState(program.state);
 }
@@ -151,6 +163,12 @@ HandlerTable mainWindowHandlers(Program& program) {
 void loadMainWindow(Program& program) {
     // The icon's theme name is the desktop entry's, as installed.
     program.form.setProgramIcon("headset-check", appicon::allSizes());
+    Program* p = &program;
+    program.recordingSaved = [p](const std::string& path) {
+        if (p->state) {
+            showRecordingLevel(*p->state, path);
+        }
+    };
     program.form.loadStartWindow(mainWindowDefinition(), mainWindowHandlers(program));
 }
 
@@ -160,6 +178,9 @@ int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     const CommandLine command = parseCommandLine(argumentsOf(argc, argv), kCommandOptions);
     if (const std::optional<int> status = answerWithoutSound(command)) {
         return *status;
+    }
+    if (command.has("check")) {
+        return runCheck(argc, argv, command);
     }
     SoundServer sound;
     if (const std::optional<int> status = answerWithSound(command, sound)) {

@@ -7,11 +7,12 @@
 namespace hc {
 
 // Shows the recorder's format in the format boxes, puts the spectrum at rest, builds the drawing
-// surfaces, runs the first channel-test step and starts the live capture.
+// surfaces and the live level with its status part, runs the first channel-test step and starts
+// the live capture.
 void onMainWindowCreated(Program& program);
 // Closing is never refused.
 void onMainWindowCanClose(Program& program, const EventArgs& args);
-// Stops the capture, then releases the drawing surfaces.
+// Stops the capture, then releases the drawing surfaces and the live level.
 void onMainWindowDestroyed(Program& program);
 
 // The program's exit routine, run once the message loop has ended: stops the capture and releases

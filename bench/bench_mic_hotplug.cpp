@@ -29,22 +29,6 @@ using hc::testing::Clock;
 
 namespace {
 
-constexpr hc::Color kTraceColour = hc::rgb(255, 255, 0);
-constexpr int kTraceHiddenRows = 28; // under 透明标签5
-
-std::size_t traceRows(const hc::test::MainWindowOnScreen& window) {
-    const hc::Image trace = window.look("画板1");
-    std::set<int> rows;
-    for (int y = kTraceHiddenRows; y < trace.height; ++y) {
-        for (int x = 0; x < trace.width; ++x) {
-            if (trace.at(x, y) == kTraceColour) {
-                rows.insert(y);
-            }
-        }
-    }
-    return rows.size();
-}
-
 bool toneBandsLow(const hc::test::MainWindowOnScreen& window) {
     const hc::Image shot = window.look("画板2");
     return hc::test::barTop(shot, 3) >= hc::test::kLowBarTop &&
@@ -86,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no main window\n");
         return 1;
     }
-    if (!msUntil(Clock::now(), [&] { return traceRows(window) > 2; })) {
+    if (!msUntil(Clock::now(), [&] { return window.traceRows() > 2; })) {
         std::fprintf(stderr, "the tone never reached the screen\n");
         return 1;
     }
@@ -95,17 +79,17 @@ int main(int argc, char** argv) {
     std::vector<double> toFirstBlock;
     hc::testing::UnpluggedMicrophone microphone; // pulled out here; plugged in again at the end
     microphone.plugIn();
-    msUntil(Clock::now(), [&] { return traceRows(window) > 2; });
+    msUntil(Clock::now(), [&] { return window.traceRows() > 2; });
     for (int i = 0; i < rounds; ++i) {
         const auto unplugged = Clock::now();
         microphone.unplug();
         if (const auto ms = msUntil(
-                unplugged, [&] { return traceRows(window) <= 2 && toneBandsLow(window); })) {
+                unplugged, [&] { return window.traceRows() <= 2 && toneBandsLow(window); })) {
             toRest.push_back(*ms);
         }
         const auto plugged = Clock::now();
         microphone.plugIn();
-        if (const auto ms = msUntil(plugged, [&] { return traceRows(window) > 2; })) {
+        if (const auto ms = msUntil(plugged, [&] { return window.traceRows() > 2; })) {
             toFirstBlock.push_back(*ms);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "monitor/band_bars.h"
 #include "monitor/capture_block.h"
+#include "monitor/live_level.h"
 #include "runtime/form_runtime.h"
 #include "runtime/sound_server.h"
 
@@ -60,6 +61,9 @@ std::span<const std::uint8_t> takeFilledBlock(AppState& state) {
 void onMicrophoneNotice(AppState& state, bool present) {
     if (state.captureState.load() == kCaptureStopped) {
         return;
+    }
+    if (state.liveLevel) {
+        noteMicrophone(*state.liveLevel, present);
     }
     if (!present && state.displaysLive) {
         // The last picture showed what the microphone heard before it went; left standing it

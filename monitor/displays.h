@@ -1,5 +1,6 @@
 #pragma once
-// Both live displays for one captured block, in the order the canvases are updated.
+// Both live displays for one captured block, in the order the canvases are updated, then the
+// live level when the state has one.
 #include "state/app_state.h"
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 namespace hc {
 
-// The trace, then the spectrum. Capture thread.
+// The trace, then the spectrum, then the level. Capture thread.
 void drawBlock(AppState& state, std::span<const std::uint8_t> block);
 
 } // namespace hc

@@ -90,6 +90,10 @@ void recordAndPlayBack(Program& program) {
         }
     }
 
+    if (program.recordingSaved) {
+        program.recordingSaved(path);
+    }
+
     form.setCaption(kRecordButton, "正在回播,请收听");
     program.media.playAudioFile(path);
     // No handler runs while the recording plays back, but the window keeps painting: the caption

@@ -1,6 +1,7 @@
 #include "runtime/form_runtime.h"
 
 #include "runtime/canvas_widget.h"
+#include "runtime/status_part_label.h"
 #include "runtime/trans_label_widget.h"
 
 #include <QAbstractEventDispatcher>
@@ -173,8 +174,7 @@ struct Control {
     QPointer<QWidget> widget;
     QTimer* timer = nullptr; // owned by the window widget
     int periodMs = 0;
-    QLabel* statusPart = nullptr;
-    std::vector<QLabel*> extraStatusParts; // added at run time, at the bar's right-hand end
+    std::vector<QLabel*> statusParts; // part 0 first; owned by the bar
     gdi::NativeWindow native; // for controls without a canvas: a window with nothing to draw on
 };
 
@@ -475,7 +475,7 @@ void FormRuntime::Impl::buildControl(const ControlDefinition& def, QWidget* pare
         bar->setSizeGripEnabled(false);
         auto* part = new QLabel(text, bar);
         bar->addWidget(part, 1);
-        control.statusPart = part;
+        control.statusParts.push_back(part);
         widget = bar;
         break;
     }
@@ -744,56 +744,62 @@ gdi::WindowHandle FormRuntime::controlWindowHandle(std::string_view name) const 
 
 void FormRuntime::setStatusText(std::string_view name, int part, std::string_view text) {
     const Control* control = impl_->find(name);
-    if (control == nullptr || control->statusPart == nullptr || part < 0) {
+    if (control == nullptr || part < 0 ||
+        static_cast<std::size_t>(part) >= control->statusParts.size()) {
         return;
     }
-    if (part == 0) {
-        control->statusPart->setText(qstr(text));
-        return;
+    QLabel* label = control->statusParts[static_cast<std::size_t>(part)];
+    if (auto* added = dynamic_cast<StatusPartLabel*>(label)) {
+        added->showText(qstr(text));
+    } else {
+        label->setText(qstr(text));
     }
-    if (static_cast<std::size_t>(part) > control->extraStatusParts.size()) {
-        return;
-    }
-    QLabel* label = control->extraStatusParts[static_cast<std::size_t>(part) - 1];
-    const QString whole = qstr(text);
-    const int room = label->maximumWidth() - label->contentsMargins().left() -
-                     label->contentsMargins().right() - 2 * label->margin();
-    const QString shown = label->fontMetrics().elidedText(whole, Qt::ElideRight, room);
-    label->setText(shown);
-    label->setToolTip(shown == whole ? QString() : whole);
 }
 
-int FormRuntime::addStatusPart(std::string_view statusBar, int maxWidth) {
+std::string FormRuntime::statusText(std::string_view statusBar, int part) const {
+    const Control* control = impl_->find(statusBar);
+    if (control == nullptr || part < 0 ||
+        static_cast<std::size_t>(part) >= control->statusParts.size()) {
+        return {};
+    }
+    const QLabel* label = control->statusParts[static_cast<std::size_t>(part)];
+    if (const auto* added = dynamic_cast<const StatusPartLabel*>(label)) {
+        return added->wholeText().toStdString();
+    }
+    return label->text().toStdString();
+}
+
+int FormRuntime::addStatusPart(std::string_view statusBar, int maxWidth, int position) {
     Control* control = impl_->find(statusBar);
     auto* bar = control != nullptr ? qobject_cast<QStatusBar*>(control->widget.data()) : nullptr;
     if (bar == nullptr) {
         return -1;
     }
-    auto* label = new QLabel(bar);
-    label->setMaximumWidth(std::max(maxWidth, 1));
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bar->addPermanentWidget(label);
-    control->extraStatusParts.push_back(label);
-    return static_cast<int>(control->extraStatusParts.size());
+    auto& parts = control->statusParts;
+    const int added = position < 1 || static_cast<std::size_t>(position) >= parts.size()
+                          ? static_cast<int>(parts.size())
+                          : position;
+    // A permanent widget sits at the right-hand end and is never covered by a bar message; part
+    // 0 is the one ordinary widget, so the parts after it are the permanent ones in order.
+    auto* label = new StatusPartLabel(bar, std::max(maxWidth, 1));
+    bar->insertPermanentWidget(added - 1, label);
+    parts.insert(parts.begin() + added, label);
+    return added;
+}
+
+std::shared_ptr<TextPost> FormRuntime::statusPartPost(std::string_view statusBar, int part) const {
+    const Control* control = impl_->find(statusBar);
+    if (control == nullptr || part < 0 ||
+        static_cast<std::size_t>(part) >= control->statusParts.size()) {
+        return nullptr;
+    }
+    const auto* added =
+        dynamic_cast<const StatusPartLabel*>(control->statusParts[static_cast<std::size_t>(part)]);
+    return added != nullptr ? added->post() : nullptr;
 }
 
 void FormRuntime::setContextMenu(std::function<std::vector<MenuEntry>()> entries) {
     impl_->menuEntries = std::move(entries);
-}
-
-std::string FormRuntime::statusText(std::string_view statusBar, int part) const {
-    const Control* control = impl_->find(statusBar);
-    if (control == nullptr || control->statusPart == nullptr || part < 0) {
-        return {};
-    }
-    if (part == 0) {
-        return control->statusPart->text().toStdString();
-    }
-    if (static_cast<std::size_t>(part) > control->extraStatusParts.size()) {
-        return {};
-    }
-    const QLabel* label = control->extraStatusParts[static_cast<std::size_t>(part) - 1];
-    return (label->toolTip().isEmpty() ? label->text() : label->toolTip()).toStdString();
 }
 
 void FormRuntime::delayWithEvents(int ms) {

@@ -13,6 +13,7 @@
 // still check windowAlive() and stop early.
 #include "runtime/form_definition.h"
 #include "runtime/gdi.h"
+#include "runtime/text_post.h"
 
 #include <cstdint>
 #include <functional>
@@ -106,10 +107,14 @@ public:
     void setStatusText(std::string_view statusBar, int part, std::string_view text);
     // The whole text of a part; empty for an index outside the bar's parts.
     std::string statusText(std::string_view statusBar, int part) const;
-    // Adds an empty part at the right-hand end of a status bar, as wide as its text up to
-    // `maxWidth` pixels, and returns its index (the definition's part 0 comes first and keeps the
-    // rest of the bar); -1 when there is no such bar.
-    int addStatusPart(std::string_view statusBar, int maxWidth);
+    // Adds an empty part to a status bar, as wide as its text up to `maxWidth` pixels, at index
+    // `position` among its parts (-1: after the last), and returns its index; parts from there
+    // on move one index up. Part 0, the definition's, stays first and keeps the rest of the bar.
+    // -1 when there is no such bar.
+    int addStatusPart(std::string_view statusBar, int maxWidth, int position = -1);
+    // The post through which any thread sets the text of a part added by addStatusPart; null
+    // for another part or an index outside the bar's parts.
+    std::shared_ptr<TextPost> statusPartPost(std::string_view statusBar, int part) const;
 
     // A right click anywhere on the window opens a menu of what `entries` gives, asked anew each
     // time it opens so that it shows what holds at that moment; no menu while it gives nothing,

@@ -10,7 +10,8 @@ add_library(hc_sound STATIC
     sound_devices.cpp sound_devices.h
     media_runtime.cpp media_runtime.h
     wave_record.cpp wave_record.h
-    wave_in.cpp wave_in.h)
+    wave_in.cpp wave_in.h
+    input_listener.cpp input_listener.h)
 target_include_directories(hc_sound PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(hc_sound PUBLIC hc_wav Threads::Threads PRIVATE PkgConfig::PULSE)
 hc_warnings(hc_sound)

@@ -34,6 +34,7 @@ void releaseAppState(std::unique_ptr<AppState>& state) {
     state->fftRe.reset();
     state->fftIm.reset();
     state->fourier.reset();
+    state->liveLevel.reset();
     state.reset();
 }
 

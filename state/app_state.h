@@ -29,6 +29,9 @@ struct BarState {
     std::uint8_t fallCount = 0; // blocks since the marker last rose, while above its floor
 };
 
+// The microphone's live level, defined by the monitor (monitor/live_level.h).
+struct LiveLevel;
+
 // Surfaces shared by the waveform trace and the spectrum display. They exist exactly while the
 // main window is live and are used only by the capture thread in between.
 struct DrawSurfaces {
@@ -74,6 +77,9 @@ struct AppState {
     // whether there is a microphone to capture from; it must only post to the GUI thread.
     bool displaysLive = false;
     std::function<void(bool present)> tellMicrophone;
+    // Like the drawing surfaces: made before capture starts, released after it stops, used only
+    // by the capture thread in between. Null: the level is not measured.
+    std::shared_ptr<LiveLevel> liveLevel;
 };
 
 // Creates the state with every owned part at its start-up value: all numbers 0, handles null,

@@ -2,7 +2,9 @@
 // What every handler of the program works with: the runtimes it calls and its state.
 #include "state/app_state.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace hc {
 
@@ -21,6 +23,9 @@ struct Program {
     // the program, or a test, puts one here that also watches every block; the capture only
     // reads it when it starts.
     WaveInProc captureNotice = nullptr;
+    // Told the path of each recording the record test has saved, before it is played back; the
+    // main window shows the recording's level with it. GUI thread.
+    std::function<void(const std::string& path)> recordingSaved;
 };
 
 } // namespace hc

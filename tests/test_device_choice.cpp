@@ -124,6 +124,12 @@ TEST_F(DeviceChoiceInWindow, StatusNamesTheDefaultsAndFollowsThem) {
     open();
     EXPECT_EQ(status(), "输出: speakers  输入: mic");
     EXPECT_EQ(form.statusText(kStatusBar, 0), "程序已准备好。。。。") << "part 0 keeps its text";
+    // The microphone's level and verdict stand right of its name.
+    const auto levelStarts = [this](const std::string& start) {
+        return whileServing([&] { return form.statusText(kStatusBar, 2).starts_with(start); },
+                            kFollowLimit);
+    };
+    EXPECT_TRUE(levelStarts("电平 ")) << form.statusText(kStatusBar, 2);
 
     const HeadsetPlugged headset;
     ASSERT_TRUE(rig::pactl(std::string("set-default-sink ") + HeadsetPlugged::kOutput));
@@ -133,6 +139,7 @@ TEST_F(DeviceChoiceInWindow, StatusNamesTheDefaultsAndFollowsThem) {
     // A monitor as the default source is no microphone.
     ASSERT_TRUE(rig::pactl("set-default-source speakers.monitor"));
     EXPECT_TRUE(statusBecomes("输出: Headphones  输入: 无")) << status();
+    EXPECT_TRUE(levelStarts("没有麦克风")) << form.statusText(kStatusBar, 2);
 }
 
 TEST_F(DeviceChoiceInWindow, MenuListsTheDevicesThereAreWithTheOneInUseChecked) {

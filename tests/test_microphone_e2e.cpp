@@ -44,10 +44,6 @@ constexpr auto kSoon = 10s;
 // How long to keep looking at something that must not change.
 constexpr auto kWatch = 2s;
 
-constexpr Color kTraceColour = rgb(255, 255, 0);
-// 透明标签5 covers the top rows of the trace canvas.
-constexpr int kTraceHiddenRows = 28;
-
 std::unique_ptr<rig::MicFeed> toneInto(double hz, const char* sink) {
     return std::make_unique<rig::MicFeed>(
         rig::sine(hz, kAmplitude, rig::kMicRateHz, static_cast<std::size_t>(rig::kMicRateHz)), true,
@@ -65,19 +61,6 @@ public:
             const int top = barTop(shot, band);
             return high ? top <= kHighBarTop : top >= kLowBarTop;
         });
-    }
-    // Rows of the trace canvas holding the trace's colour, below the label.
-    std::size_t traceRows() const {
-        const Image trace = look("画板1");
-        std::set<int> rows;
-        for (int y = kTraceHiddenRows; y < trace.height; ++y) {
-            for (int x = 0; x < trace.width; ++x) {
-                if (trace.at(x, y) == kTraceColour) {
-                    rows.insert(y);
-                }
-            }
-        }
-        return rows.size();
     }
     // Where the label over the trace has ink: dark pixels, which neither the canvas's background
     // nor the trace or the bars ever are. Another text has other ink.

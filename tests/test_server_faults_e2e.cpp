@@ -204,6 +204,11 @@ TEST_F(ServerFaultsOnScreen, WindowRidesOutTheServerDyingAndItsMonitorComesBack)
         // test comes to its end.
         EXPECT_TRUE(rig::eventually([&] { return fs::exists(recording); }, 8s))
             << "no abc.wav after the recording's wait";
+        // A recording whose server went is cut short, and the user is told so before the
+        // playback.
+        const auto box = window.program().waitForWindow("信息", 8s);
+        ASSERT_TRUE(box) << "the user was not told the recording was cut short";
+        window.program().close(*box);
         EXPECT_TRUE(window.steadyLook("录音按钮", 300ms, 10s, [&](const Image& look) {
             return look.pixels == idle.pixels;
         })) << "the record button did not come back after the server died";

@@ -1,6 +1,7 @@
 #include "tests/support/main_window_on_screen.h"
 
 #include <chrono>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -59,6 +60,21 @@ bool MainWindowOnScreen::running() {
 
 Image MainWindowOnScreen::look(std::string_view control) const {
     return program_.grab(onScreen(client_, control));
+}
+
+std::size_t MainWindowOnScreen::traceRows() const {
+    constexpr Color kTraceColour = rgb(255, 255, 0);
+    constexpr int kTraceHiddenRows = 28; // under 透明标签5
+    const Image trace = look("画板1");
+    std::set<int> rows;
+    for (int y = kTraceHiddenRows; y < trace.height; ++y) {
+        for (int x = 0; x < trace.width; ++x) {
+            if (trace.at(x, y) == kTraceColour) {
+                rows.insert(y);
+            }
+        }
+    }
+    return rows.size();
 }
 
 std::optional<Image>

@@ -7,6 +7,7 @@
 #include "tests/support/window_view.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ public:
 
     // The pixels of `control` as the screen shows them.
     Image look(std::string_view control) const;
+    // How many rows of the trace canvas 画板1 below the label over it hold the trace's colour:
+    // 1 for a flat trace, more while it follows a sound.
+    std::size_t traceRows() const;
     // The pixels of `control` once they have stayed the same for `span` while meeting `wanted`
     // (any look when it is empty); nothing when that has not happened within `limit`. A control
     // that holds still has finished what it was doing: a window partly repainted, a box closing

@@ -329,6 +329,15 @@ std::vector<std::int16_t> sine(double hz, double amplitude, int rateHz, std::siz
     return out;
 }
 
+std::vector<std::int16_t> fullScaleSquare() {
+    std::vector<std::int16_t> out;
+    out.reserve(kMicRateHz);
+    for (int n = 0; n < kMicRateHz; ++n) {
+        out.push_back(static_cast<std::int16_t>((n / 8) % 2 == 0 ? 32767 : -32768));
+    }
+    return out;
+}
+
 double rms(std::span<const std::int16_t> samples) {
     if (samples.empty()) {
         return 0.0;

@@ -136,6 +136,9 @@ std::vector<std::int16_t> channelOf(std::span<const std::int16_t> interleaved, i
 
 // A sine of `hz` at `amplitude` (full scale 32767), `count` samples at `rateHz`.
 std::vector<std::int16_t> sine(double hz, double amplitude, int rateHz, std::size_t count);
+// One second at the microphone's rate of a square wave between the two full-scale values, eight
+// samples each way (1000 Hz).
+std::vector<std::int16_t> fullScaleSquare();
 // Root mean square of the samples.
 double rms(std::span<const std::int16_t> samples);
 // Amplitude of the component at `hz` (Goertzel), in the units of the samples.

@@ -1,0 +1,239 @@
+// `headset-check --check --json` end to end, the real program against the private server's
+// microphone fed known signals: the verdict, the figures and the exit status; then the inputs that
+// are no microphone (the monitor of an output, named or as the default), a name nothing has, bad
+// options, and no server at all.
+#include "tests/support/pulse_fixture.h"
+#include "tests/support/sound_rig.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
+#include <span>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace rig = hc::testing;
+using namespace std::chrono_literals;
+
+struct CheckRun {
+    int status = -1;
+    std::string out;
+};
+
+// The program with `arguments`, its standard output and exit status; standard error is dropped.
+// No screen is reachable: the X11 platform without a display would end any program that opened
+// a window (or made a GUI application) at once.
+CheckRun check(const std::string& arguments, const std::string& environment = {}) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
+                                environment + " " + rig::shellQuoted(HC_PROGRAM_PATH) + " " +
+                                arguments + " 2>/dev/null";
+    CheckRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 512> chunk{};
+    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
+        run.out += chunk.data();
+    }
+    const int wait = ::pclose(pipe);
+    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    return run;
+}
+
+// The raw text of a field's value in a flat JSON object: a number, null, or a quoted string.
+std::optional<std::string> field(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    const std::size_t at = json.find(key);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::size_t start = at + key.size();
+    if (json[start] == '"') {
+        const std::size_t end = json.find('"', start + 1);
+        return json.substr(start + 1, end - start - 1);
+    }
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
+double number(const std::string& json, const std::string& name) {
+    const std::optional<std::string> text = field(json, name);
+    return text && *text != "null" ? std::stod(*text) : NAN;
+}
+
+std::vector<std::int16_t> sineAt(double peakDbfs, double offset = 0.0) {
+    std::vector<std::int16_t> out = rig::sine(1000.0, 32768.0 * std::pow(10.0, peakDbfs / 20.0),
+                                              rig::kMicRateHz, rig::kMicRateHz);
+    for (std::int16_t& v : out) {
+        v = static_cast<std::int16_t>(v + offset);
+    }
+    return out;
+}
+
+// Waits until the newest 64 ms the microphone hears are the feed in its steady state: the
+// distance of its samples from their mean, and the mean, as fed. Until then the check would hear
+// the feed's onset, a step from the rig's silence, which is a sound of its own (and which
+// PipeWire's resampling rings on). False when that has not come within the deadline.
+bool micSettled(double peak, double mean, std::chrono::milliseconds deadline = 10s) {
+    rig::ChildPipe parec({"parec", "--device=mic", "--raw", "--format=s16le", "--rate=16000",
+                          "--channels=1", "--latency-msec=20", "--client-name=hc settle"},
+                         rig::ChildPipe::Direction::ReadStdout);
+    constexpr std::size_t kWindow = 1024;
+    std::vector<std::int16_t> heard;
+    const auto end = rig::Clock::now() + deadline;
+    std::array<std::int16_t, 512> chunk{};
+    while (rig::Clock::now() < end) {
+        pollfd ready{parec.fd(), POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t got = ::read(parec.fd(), chunk.data(), sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        heard.insert(heard.end(), chunk.begin(), chunk.begin() + got / 2);
+        if (heard.size() < kWindow) {
+            continue;
+        }
+        const auto newest = std::span(heard).last(kWindow);
+        double sum = 0.0;
+        for (const std::int16_t v : newest) {
+            sum += v;
+        }
+        const double m = sum / kWindow;
+        double p = 0.0;
+        for (const std::int16_t v : newest) {
+            p = std::max(p, std::abs(v - m));
+        }
+        const double tolerance = std::max(8.0, 0.02 * peak);
+        if (std::abs(p - peak) <= tolerance && std::abs(m - mean) <= tolerance) {
+            parec.stop();
+            return true;
+        }
+    }
+    parec.stop();
+    return false;
+}
+
+struct Level {
+    const char* what;
+    std::vector<std::int16_t> feed;
+    double steadyPeak; // distance of the samples from their mean, once the feed is steady
+    double steadyMean;
+    const char* verdict;
+    int status;
+    double peakDbfs;
+};
+
+double amplitudeAt(double dbfs) {
+    return 32768.0 * std::pow(10.0, dbfs / 20.0);
+}
+
+// Each signal looped into the microphone, steady before the check starts listening for 2 s.
+TEST(LevelCheck, VerdictAndExitStatusForEachLevel) {
+    const Level levels[] = {
+        {"silence", std::vector<std::int16_t>(rig::kMicRateHz, 0), 0.0, 0.0, "silent", 1, -120.0},
+        {"-45 dBFS", sineAt(-45), amplitudeAt(-45), 0.0, "quiet", 1, -45.0},
+        {"-12 dBFS", sineAt(-12), amplitudeAt(-12), 0.0, "ok", 0, -12.0},
+        {"full-scale square", rig::fullScaleSquare(), 32767.5, -0.5, "clipping", 1, 0.0},
+        // A converter resting at an offset hears nothing.
+        {"offset alone", std::vector<std::int16_t>(rig::kMicRateHz, 2000), 0.0, 2000.0, "silent", 1,
+         -120.0},
+        // On an offset, a quiet signal is as quiet as without it.
+        {"offset under -45 dBFS", sineAt(-45, 2000.0), amplitudeAt(-45), 2000.0, "quiet", 1, -45.0},
+    };
+    for (const Level& level : levels) {
+        SCOPED_TRACE(level.what);
+        rig::MicFeed feed(level.feed, true);
+        ASSERT_TRUE(micSettled(level.steadyPeak, level.steadyMean));
+        const CheckRun run = check("--check --json --seconds 2");
+        EXPECT_EQ(run.status, level.status) << run.out;
+        EXPECT_EQ(field(run.out, "verdict"), level.verdict) << run.out;
+        EXPECT_EQ(field(run.out, "input"), "mic") << run.out;
+        EXPECT_NEAR(number(run.out, "seconds"), 2.0, 1e-9) << run.out;
+        // PipeWire resamples what the rig feeds, which moves a sine's crest by up to half a dB.
+        EXPECT_NEAR(number(run.out, "peak_dbfs"), level.peakDbfs, 0.75) << run.out;
+        for (const char* name : {"rms_dbfs", "noise_floor_dbfs", "clipped_percent"}) {
+            EXPECT_FALSE(std::isnan(number(run.out, name))) << name << ": " << run.out;
+        }
+    }
+}
+
+// Named, the microphone is the same one; the text report names it and gives the verdict in words.
+TEST(LevelCheck, NamedMicrophoneAndTextReport) {
+    rig::MicFeed feed(sineAt(-12), true);
+    ASSERT_TRUE(micSettled(amplitudeAt(-12), 0.0));
+    const CheckRun named = check("--check --input mic --seconds 1 --json");
+    EXPECT_EQ(named.status, 0) << named.out;
+    EXPECT_EQ(field(named.out, "verdict"), "ok") << named.out;
+
+    const CheckRun text = check("--check --seconds 1");
+    EXPECT_EQ(text.status, 0) << text.out;
+    EXPECT_NE(text.out.find("mic"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("正常 (ok)"), std::string::npos) << text.out;
+    const std::string peakLabel = "峰值: ";
+    const std::size_t peakAt = text.out.find(peakLabel);
+    ASSERT_NE(peakAt, std::string::npos) << text.out;
+    EXPECT_NEAR(std::stod(text.out.substr(peakAt + peakLabel.size())), -12.0, 0.75) << text.out;
+    EXPECT_NE(text.out.find(" dBFS\n"), std::string::npos) << text.out;
+}
+
+// A monitor of an output is not a microphone, whether named or the default; nothing is heard and
+// the status is 2, with the same object for scripts.
+TEST(LevelCheck, MonitorIsNoMicrophone) {
+    const CheckRun named = check("--check --json --seconds 1 --input speakers.monitor");
+    EXPECT_EQ(named.status, 2) << named.out;
+    EXPECT_EQ(field(named.out, "verdict"), "no-microphone") << named.out;
+    EXPECT_EQ(field(named.out, "peak_dbfs"), "null") << named.out;
+
+    ASSERT_TRUE(rig::pactl("set-default-source speakers.monitor").has_value());
+    const CheckRun byDefault = check("--check --json --seconds 1");
+    ASSERT_TRUE(rig::pactl("set-default-source mic").has_value());
+    EXPECT_EQ(byDefault.status, 2) << byDefault.out;
+    EXPECT_EQ(field(byDefault.out, "verdict"), "no-microphone") << byDefault.out;
+}
+
+// With only the outputs' monitors left, the default is one of them, or none: no microphone.
+TEST(LevelCheck, NoMicrophoneLeft) {
+    rig::UnpluggedMicrophone unplugged;
+    const CheckRun run = check("--check --json --seconds 1");
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(field(run.out, "verdict"), "no-microphone") << run.out;
+}
+
+// Usage errors say so on standard error only and exit 2 at once, without listening.
+TEST(LevelCheck, UsageErrorsExitTwoWithNothingPrinted) {
+    const char* lines[] = {
+        "--check --input no-such-source --json",
+        "--check --seconds 0",
+        "--check --seconds -1",
+        "--check --seconds 3601",
+        "--check --seconds three",
+        "--check --seconds",
+        "--check --no-such-option",
+        "--check stray",
+    };
+    for (const char* line : lines) {
+        const CheckRun run = check(line);
+        EXPECT_EQ(run.status, 2) << line;
+        EXPECT_EQ(run.out, "") << line;
+    }
+}
+
+// Without a sound server there is no microphone: status 2, and the object says so.
+TEST(LevelCheck, NoServerIsNoMicrophone) {
+    const CheckRun run =
+        check("--check --json --seconds 1", "PULSE_SERVER=unix:/nonexistent/native");
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(field(run.out, "verdict"), "no-microphone") << run.out;
+}
+
+} // namespace
