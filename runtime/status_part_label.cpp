@@ -1,22 +1,25 @@
 #include "runtime/status_part_label.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace hc {
 
 StatusPartLabel::StatusPartLabel(QWidget* parent) : QLabel(parent) {
-    // Called by a posting thread with the post's lock held: it only posts. The destructor removes
-    // it under the same lock, so `this` is alive whenever it runs, and Qt discards a posted call
-    // whose context object has gone. The functor holds a bare pointer: nothing it carries can be
-    // released on the wrong thread.
-    post_->setShowRequest([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { showPosted(); }, Qt::QueuedConnection);
-    });
+    // Called by a posting thread with the post's lock held: it only posts a bare event, which
+    // Qt discards if the label has gone by then. The destructor removes the request under the
+    // same lock, so `this` is alive whenever it runs. The text itself crosses under the post's
+    // own lock, which ThreadSanitizer sees.
+    post_->setShowRequest([this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); });
 }
 
 StatusPartLabel::~StatusPartLabel() {
     post_->setShowRequest({});
+}
+
+void StatusPartLabel::customEvent(QEvent* /*event*/) {
+    showPosted();
 }
 
 void StatusPartLabel::showPosted() {

@@ -17,6 +17,9 @@ public:
 
     const std::shared_ptr<TextPost>& post() const { return post_; }
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     void showPosted();
 
