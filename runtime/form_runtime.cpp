@@ -1,6 +1,7 @@
 #include "runtime/form_runtime.h"
 
 #include "runtime/canvas_widget.h"
+#include "runtime/post_box.h"
 #include "runtime/status_part_label.h"
 #include "runtime/trans_label_widget.h"
 
@@ -186,7 +187,7 @@ struct FormRuntime::Impl {
     std::unique_ptr<EventWatcher> releaseWatcher;
     // Receives the work other threads post; going before the application, it takes with it
     // whatever is still queued.
-    std::unique_ptr<QObject> postBox;
+    std::unique_ptr<PostBox> postBox;
     std::function<void()> exitRoutine;
     std::unique_ptr<WindowWidget> window;
     std::function<std::vector<MenuEntry>()> menuEntries;
@@ -258,9 +259,11 @@ struct FormRuntime::Impl {
     // A left-button release over a transparent label raises the label's event, whichever widget
     // took the press. The top-level QWindow sees each release once, in window coordinates,
     // before the toolkit hands it to the widget that took the press.
+    // The receiver is looked at before the event: the watch sees every event of the
+    // application, those that other threads post included, and reads only the window's own.
     bool watchRelease(QObject* watched, QEvent* event) {
-        if (event->type() != QEvent::MouseButtonRelease || !alive || window == nullptr ||
-            watched != window->windowHandle()) {
+        if (!alive || window == nullptr || watched != window->windowHandle() ||
+            event->type() != QEvent::MouseButtonRelease) {
             return false;
         }
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -367,7 +370,7 @@ struct FormRuntime::Impl {
 
 FormRuntime::FormRuntime(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     impl_->application = std::make_unique<QApplication>(argc, argv);
-    impl_->postBox = std::make_unique<QObject>();
+    impl_->postBox = std::make_unique<PostBox>();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("headset-check"));
     QApplication::setDesktopFileName(QStringLiteral("headset-check"));
@@ -915,7 +918,7 @@ void* FormRuntime::nativeObject(std::string_view name) const {
 }
 
 void FormRuntime::post(std::function<void()> work) {
-    QMetaObject::invokeMethod(impl_->postBox.get(), std::move(work), Qt::QueuedConnection);
+    impl_->postBox->post(std::move(work));
 }
 
 } // namespace hc

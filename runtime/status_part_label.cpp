@@ -1,5 +1,7 @@
 #include "runtime/status_part_label.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace hc {
@@ -7,14 +9,11 @@ namespace hc {
 StatusPartLabel::StatusPartLabel(QWidget* parent, int maxWidth) : QLabel(parent) {
     setMaximumWidth(maxWidth);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Called by a posting thread with the post's lock held: it only posts. The destructor removes
-    // it under the same lock, so `this` is alive whenever it runs, and Qt discards a posted call
-    // whose context object has gone. The functor holds a bare pointer: nothing it carries can be
-    // released on the wrong thread.
-    post_->setShowRequest([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { showPosted(); }, Qt::QueuedConnection);
-    });
+    // Called by a posting thread with the post's lock held: it only posts a bare event, which
+    // Qt discards if the label has gone by then. The destructor removes the request under the
+    // same lock, so `this` is alive whenever it runs. The text itself crosses under the post's
+    // own lock, which ThreadSanitizer sees.
+    post_->setShowRequest([this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); });
 }
 
 StatusPartLabel::~StatusPartLabel() {
@@ -28,6 +27,10 @@ void StatusPartLabel::showText(const QString& text) {
     const QString shown = fontMetrics().elidedText(text, Qt::ElideRight, room);
     setText(shown);
     setToolTip(shown == text ? QString() : text);
+}
+
+void StatusPartLabel::customEvent(QEvent* /*event*/) {
+    showPosted();
 }
 
 void StatusPartLabel::showPosted() {

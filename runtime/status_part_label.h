@@ -21,6 +21,9 @@ public:
     void showText(const QString& text);
     const QString& wholeText() const { return whole_; }
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     void showPosted();
 

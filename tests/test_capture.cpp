@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/window_definition.h"
 #include "monitor/capture.h"
+#include "runtime/sound_server_impl.h"
 #include "tests/support/bars_at_rest.h"
 #include "tests/support/program_in_process.h"
 #include "tests/support/pulse_fixture.h"
@@ -366,7 +367,12 @@ TEST_F(CaptureWithoutDeviceTest, TellsTheUserThenMonitorsTheMicrophoneOnceThere)
     EXPECT_EQ(frames("画板1"), 0u) << "nothing drawn";
     EXPECT_EQ(frames("画板2"), 0u) << "nothing drawn";
 
-    noServer.reset(); // this process's children, the feed below included, reach the server now
+    {
+        // This process's children, the feed below included, reach the server now. The sound
+        // thread reads the variable whenever it retries, with its lock held.
+        const std::lock_guard lock(sound.impl());
+        noServer.reset();
+    }
     hc::testing::MicFeed tone(hc::testing::sine(440.0, 8000.0, hc::testing::kMicRateHz, 16000),
                               true);
     EXPECT_TRUE(eventuallyWithEvents(
@@ -396,10 +402,15 @@ TEST_F(CaptureTest, MicrophonePulledOutRestsTheDisplaysAndSaysSoWithoutABox) {
         ASSERT_TRUE(
             eventuallyWithEvents([&] { return traceLabel() == kNoMicrophoneLabelText; }, 5s))
             << traceLabel();
-        // No block comes while the microphone is out, so the state is settled and ours to read.
+        // No block comes while the microphone is out, so the state is settled. It is read under
+        // the sound thread's lock all the same: the block that comes once the microphone is
+        // back is ordered after this read only by the server, which ThreadSanitizer cannot see.
         const std::uint64_t atRest = frames("画板2");
         EXPECT_EQ(traceRows().size(), 1u) << "the trace is not flat";
-        hc::test::expectSpectrumAtRest(state());
+        {
+            const std::lock_guard lock(sound.impl());
+            hc::test::expectSpectrumAtRest(state());
+        }
         form.delayWithEvents(500);
         EXPECT_EQ(frames("画板2"), atRest) << "drawn while the microphone was out";
 
