@@ -782,10 +782,11 @@ int FormRuntime::addStatusPart(std::string_view statusBar, int maxWidth, int pos
     const int added = position < 1 || static_cast<std::size_t>(position) >= parts.size()
                           ? static_cast<int>(parts.size())
                           : position;
-    // A permanent widget sits at the right-hand end and is never covered by a bar message; part
-    // 0 is the one ordinary widget, so the parts after it are the permanent ones in order.
+    // A permanent widget sits at the right-hand end and is never covered by a bar message. The
+    // bar counts its widgets as the parts are counted: part 0, the one ordinary widget, then the
+    // permanent ones in order.
     auto* label = new StatusPartLabel(bar, std::max(maxWidth, 1));
-    bar->insertPermanentWidget(added - 1, label);
+    bar->insertPermanentWidget(added, label);
     parts.insert(parts.begin() + added, label);
     return added;
 }
