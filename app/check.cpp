@@ -51,29 +51,21 @@ std::string noMicrophoneJson(const std::string& input) {
 
 } // namespace
 
-int runCheck(int argc, char** argv) {
+int runCheck(int& argc, char** argv, const CommandLine& line) {
     // The core application only: no screen is opened, and a run without one works.
     const QCoreApplication application(argc, argv);
-    const ParsedCommandLine line = parseCommandLine(argc, argv, kCheckOptions);
-    if (!line.error.empty()) {
-        complain(line.error);
-        return kCheckExitUnusable;
-    }
-    if (!line.positional.empty()) {
-        complain("unexpected argument: " + line.positional.front());
-        return kCheckExitUnusable;
-    }
     double seconds = kDefaultCheckSeconds;
-    if (const std::optional<std::string> text = line.value("seconds")) {
-        const std::optional<double> parsed = secondsFrom(*text);
+    if (line.has("seconds")) {
+        const std::string text = line.value("seconds");
+        const std::optional<double> parsed = secondsFrom(text);
         if (!parsed) {
-            complain("--seconds wants a number of seconds above 0 and at most 3600, not \"" +
-                     *text + "\"");
+            complain("--seconds wants a number of seconds above 0 and at most 3600, not \"" + text +
+                     "\"");
             return kCheckExitUnusable;
         }
         seconds = *parsed;
     }
-    const std::string input = line.value("input").value_or("");
+    const std::string input = line.value("input");
     const bool json = line.has("json");
 
     SoundServer sound;

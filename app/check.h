@@ -2,6 +2,8 @@
 // The microphone check without a window: `--check [--seconds N] [--input NAME] [--json]` listens
 // to the microphone, prints its level and a verdict, and exits. Needs no screen and plays
 // nothing.
+#include "runtime/command_line.h"
+
 #include <string>
 
 namespace hc {
@@ -13,7 +15,8 @@ inline constexpr int kCheckExitUnusable = 2; // a usage error, or no microphone 
 inline constexpr double kDefaultCheckSeconds = 3.0;
 inline constexpr double kMaxCheckSeconds = 3600.0;
 
-// Runs the check for the command line in argv (which holds --check) and returns the exit status.
-int runCheck(int argc, char** argv);
+// Runs the check that `line` (read from argv, and holding --check) asks for and returns the exit
+// status.
+int runCheck(int& argc, char** argv, const CommandLine& line);
 
 } // namespace hc

@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
+#include "app/check.h"
+#include "app/command_line.h"
 #include "app/desktop/app_icon.h"
+#include "app/device_choice.h"
 #include "app/window_definition.h"
 #include "headphone/channel_test.h"
 #include "monitor/band_bars.h"
@@ -9,10 +12,12 @@
 #include "monitor/surfaces.h"
 #include "recording/record_playback.h"
 #include "runtime/media_runtime.h"
+#include "runtime/settings.h"
 #include "runtime/sound_server.h"
 #include "runtime/wave_record.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace hc {
@@ -22,6 +27,8 @@ namespace {
 constexpr std::string_view kTraceCanvas = "画板1";
 constexpr std::string_view kSpectrumCanvas = "画板2";
 constexpr std::string_view kStatusBar = "状态条1";
+// The live level's part of the status bar: wide enough for a recording's figures.
+constexpr int kLevelPartWidth = 220;
 
 // Selects the item whose value matches; the last match wins and no match leaves the box as it
 // was. Writing the selection raises no event, so the recorder is not set again from here.
@@ -61,8 +68,11 @@ void onMainWindowCreated(Program& program) {
                       readSize(form, kSpectrumCanvas, property::kWidth),
                       readSize(form, kSpectrumCanvas, property::kHeight));
 
-    // The level's own part of the status bar, right of part 0, which keeps its texts.
-    startLiveLevel(state, kCaptureRateHz, form.addStatusPart(kStatusBar));
+    // The level's own part of the status bar, at its right-hand end; part 0 keeps its texts, and
+    // the devices in use are named left of the level once the device choice joins the bar.
+    startLiveLevel(
+        state, kCaptureRateHz,
+        form.statusPartPost(kStatusBar, form.addStatusPart(kStatusBar, kLevelPartWidth)));
 
     channelTestTick(program);
     startCapture(program);
@@ -163,13 +173,29 @@ void loadMainWindow(Program& program) {
 }
 
 int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
-    FormRuntime form(argc, argv);
+    // The command line is read before the toolkit starts, so that --help and mistakes need no
+    // screen, and device names are checked before there is a window.
+    const CommandLine command = parseCommandLine(argumentsOf(argc, argv), kCommandOptions);
+    if (const std::optional<int> status = answerWithoutSound(command)) {
+        return *status;
+    }
+    if (command.has("check")) {
+        return runCheck(argc, argv, command);
+    }
     SoundServer sound;
+    if (const std::optional<int> status = answerWithSound(command, sound)) {
+        return *status;
+    }
+    FormRuntime form(argc, argv);
+    Settings settings(kSettingsFile);
+    // Before anything plays or records, so the first sound already goes where the choice says.
+    DeviceChoice devices(form, sound, settings, requestedDevices(command));
     MediaRuntime media(sound);
     WaveRecord recorder(sound);
     Program program{form, sound, media, recorder, buildAppState(), captureNotice};
     form.registerExitRoutine([&program] { onProgramExit(program); });
     loadMainWindow(program);
+    devices.attach(kStatusBar);
     return form.runMessageLoop();
 }
 

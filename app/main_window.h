@@ -28,7 +28,9 @@ HandlerTable mainWindowHandlers(Program& program);
 // raises the created event, then shows it.
 void loadMainWindow(Program& program);
 
-// The program's entry: runtimes, state, exit routine, main window, message loop. Returns 0.
+// The program's entry: the command line, runtimes, state, the device choice, exit routine,
+// main window, message loop. Returns 0 after the window, or the status of a run that the
+// command line ended without one (app/command_options.h).
 // `captureNotice` replaces the live capture's notification routine (see Program); the shipped
 // program passes none, a measuring build one that also times every block.
 int runProgram(int& argc, char** argv, WaveInProc captureNotice = nullptr);

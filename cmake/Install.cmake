@@ -13,6 +13,7 @@ install(FILES ${hc_desktop_dir}/headset-check.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${HC_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${hc_desktop_dir}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${HC_MANUAL_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The changelog and the copyright file in the places and formats Debian's policy asks for. The
 # changelog's date is the release date, not the build's, so rebuilding gives the same package;

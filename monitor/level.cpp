@@ -336,9 +336,11 @@ std::string liveLevelText(double peakDbfs, Verdict verdict) {
 }
 
 std::string recordingLevelText(const LevelFigures& figures) {
-    return "录音: 峰值 " + decimal(figures.peakDbfs, 1) + " 均方根 " + decimal(figures.rmsDbfs, 1) +
-           " 底噪 " + decimal(figures.noiseFloorDbfs, 1) + " dBFS 削波 " +
-           decimal(figures.clippedPercent, 1) + "% " + std::string(verdictText(figures.verdict));
+    // The verdict first: a status part too narrow for the whole line still shows it.
+    return "录音 " + std::string(verdictText(figures.verdict)) + ": 峰值 " +
+           decimal(figures.peakDbfs, 1) + " 均方根 " + decimal(figures.rmsDbfs, 1) + " 底噪 " +
+           decimal(figures.noiseFloorDbfs, 1) + " dBFS 削波 " + decimal(figures.clippedPercent, 1) +
+           "%";
 }
 
 } // namespace hc

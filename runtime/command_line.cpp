@@ -1,8 +1,8 @@
 #include "runtime/command_line.h"
 
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
-#include <algorithm>
 
 namespace hc {
 
@@ -12,68 +12,103 @@ QString qstr(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The options every Qt GUI program takes, consumed by the toolkit when the application starts.
+// Listed so that they are not refused here; never shown in the help.
+constexpr std::string_view kToolkitOptionsWithValue[] = {
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "name",          "title",
+    "style",           "stylesheet"};
+constexpr std::string_view kToolkitFlags[] = {"reverse", "widgetcount"};
+
+void addOptions(QCommandLineParser& parser, std::span<const CommandOption> options) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const CommandOption& option : options) {
+        QStringList names;
+        if (!option.shortName.empty()) {
+            names << qstr(option.shortName);
+        }
+        names << qstr(option.longName);
+        parser.addOption(QCommandLineOption(names, qstr(option.help), qstr(option.valueName)));
+    }
+}
+
+void addToolkitOptions(QCommandLineParser& parser) {
+    const auto hidden = [](QCommandLineOption option) {
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        return option;
+    };
+    for (const std::string_view name : kToolkitOptionsWithValue) {
+        parser.addOption(
+            hidden(QCommandLineOption(qstr(name), QString(), QStringLiteral("value"))));
+    }
+    for (const std::string_view name : kToolkitFlags) {
+        parser.addOption(hidden(QCommandLineOption(qstr(name))));
+    }
+}
+
+// Plain word wrapping; the parser wraps the options' texts itself but not the description.
+QString wrapped(std::string_view text, qsizetype width) {
+    QString out;
+    qsizetype lineLength = 0;
+    for (const QString& word : qstr(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            out += QLatin1Char('\n');
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += QLatin1Char(' ');
+            ++lineLength;
+        }
+        out += word;
+        lineLength += word.size();
+    }
+    return out;
+}
+
 } // namespace
 
-bool ParsedCommandLine::has(std::string_view name) const {
-    return std::any_of(options.begin(), options.end(),
-                       [name](const auto& option) { return option.first == name; });
-}
-
-std::optional<std::string> ParsedCommandLine::value(std::string_view name) const {
-    for (auto it = options.rbegin(); it != options.rend(); ++it) {
-        if (it->first == name) {
-            return it->second;
-        }
-    }
-    return std::nullopt;
-}
-
-ParsedCommandLine parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments.push_back(QString::fromLocal8Bit(argv[i]));
-    }
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             std::span<const CommandOption> options) {
     QCommandLineParser parser;
-    // Long options with two dashes only, so "-json" is not read as the switches j, s, o, n.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionSpec& spec : options) {
-        QCommandLineOption option(qstr(spec.name), qstr(spec.description));
-        if (!spec.valueName.empty()) {
-            option.setValueName(qstr(spec.valueName));
+    addOptions(parser, options);
+    addToolkitOptions(parser);
+    QStringList list;
+    for (const std::string& argument : arguments) {
+        list << QString::fromLocal8Bit(argument.data(), static_cast<qsizetype>(argument.size()));
+    }
+    if (list.isEmpty()) {
+        list << QString();
+    }
+    CommandLine result;
+    if (!parser.parse(list)) {
+        result.error = parser.errorText().toStdString();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.error =
+            "Unexpected argument '" + parser.positionalArguments().first().toStdString() + "'.";
+        return result;
+    }
+    for (const CommandOption& option : options) {
+        const QString name = qstr(option.longName);
+        if (parser.isSet(name)) {
+            result.given[std::string(option.longName)] =
+                option.valueName.empty() ? std::string() : parser.value(name).toStdString();
         }
-        parser.addOption(option);
     }
-    ParsedCommandLine parsed;
-    if (!parser.parse(arguments)) {
-        parsed.error = parser.errorText().toStdString();
-        return parsed;
-    }
-    for (const OptionSpec& spec : options) {
-        const QString name = qstr(spec.name);
-        if (!parser.isSet(name)) {
-            continue;
-        }
-        const QString value = spec.valueName.empty() ? QString() : parser.value(name);
-        parsed.options.emplace_back(std::string(spec.name), value.toStdString());
-    }
-    for (const QString& argument : parser.positionalArguments()) {
-        parsed.positional.push_back(argument.toStdString());
-    }
-    return parsed;
+    return result;
 }
 
-bool commandLineMentions(int argc, char** argv, std::string_view name) {
-    const std::string wanted = "--" + std::string(name);
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--") {
-            return false;
-        }
-        if (argument == wanted) {
-            return true;
-        }
-    }
-    return false;
+std::string commandLineHelp(std::string_view program, std::string_view summary,
+                            std::span<const CommandOption> options) {
+    QCommandLineParser parser;
+    addOptions(parser, options);
+    parser.setApplicationDescription(wrapped(summary, 79));
+    // Without an application object the parser does not know the program's name.
+    QString text = parser.helpText();
+    const qsizetype endOfUsage = text.indexOf(QLatin1Char('\n'));
+    text.replace(0, endOfUsage, QStringLiteral("Usage: %1 [options]").arg(qstr(program)));
+    return text.toStdString();
 }
 
 } // namespace hc

@@ -1,8 +1,10 @@
 #pragma once
-// The program's command line, read with Qt's parser before any application object exists, so
-// that a run without a window never needs a screen. Options are declared in one table; the
-// window's run takes the toolkit's own options (-platform and the like) as it always has.
-#include <optional>
+// Reading a program's command line against a table of options, in the toolkit's conventions
+// (Qt's command-line parser): "--name value", "--name=value", "-n"; single-dash words are long
+// options too, as Qt programs take them. The toolkit's own options ("-platform xcb",
+// "-style fusion", ...) are accepted and left to the toolkit. Needs no screen and no application
+// object, so it runs before anything else.
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,36 +12,33 @@
 
 namespace hc {
 
-struct OptionSpec {
-    std::string_view name;      // long name, without the dashes
-    std::string_view valueName; // empty for a switch
-    std::string_view description;
+struct CommandOption {
+    std::string_view shortName; // one letter, or empty
+    std::string_view longName;
+    std::string_view valueName; // empty for an option that takes no value
+    std::string_view help;      // one sentence or a few, plain text
 };
 
-// The options of the microphone check.
-inline constexpr OptionSpec kCheckOptions[] = {
-    {"check", "", "Listen to the microphone, print its level and a verdict, and exit."},
-    {"seconds", "N", "With --check: listen for N seconds (default 3)."},
-    {"input", "NAME", "The microphone (a recording source) by name; default: the system's."},
-    {"json", "", "With --check: print one JSON object."},
+struct CommandLine {
+    // Empty when the command line is good; else what is wrong with it, in one line.
+    std::string error;
+    // The options given, by long name; the value of an option given twice is the last one; an
+    // option without a value maps to an empty string.
+    std::map<std::string, std::string, std::less<>> given;
+
+    bool has(std::string_view longName) const { return given.contains(longName); }
+    std::string value(std::string_view longName) const {
+        const auto it = given.find(longName);
+        return it == given.end() ? std::string() : it->second;
+    }
 };
 
-struct ParsedCommandLine {
-    // Options given, by name, with their values ("" for a switch); the last value wins.
-    std::vector<std::pair<std::string, std::string>> options;
-    std::vector<std::string> positional;
-    std::string error; // empty when the line is well formed
+// `arguments` starts with the program's own name, as argv does.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             std::span<const CommandOption> options);
 
-    bool has(std::string_view name) const;
-    std::optional<std::string> value(std::string_view name) const;
-};
-
-// Reads argv against `options`. An option not in the table, or one missing its value, is an
-// error, with its message.
-ParsedCommandLine parseCommandLine(int argc, char** argv, std::span<const OptionSpec> options);
-
-// Whether argv holds `--name` before any "--" that ends the options. Reads nothing else, so the
-// window's run keeps every argument as it was.
-bool commandLineMentions(int argc, char** argv, std::string_view name);
+// What --help prints: a usage line for `program`, the summary, and one entry per option.
+std::string commandLineHelp(std::string_view program, std::string_view summary,
+                            std::span<const CommandOption> options);
 
 } // namespace hc

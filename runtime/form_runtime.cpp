@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -112,6 +114,11 @@ class WindowWidget : public QWidget {
 public:
     explicit WindowWidget(std::function<bool()> onClose) : onClose_(std::move(onClose)) {}
 
+    // Right clicks anywhere on the window end here: no control takes them for itself.
+    void setContextMenuHandler(std::function<void(QPoint)> handler) {
+        onContextMenu_ = std::move(handler);
+    }
+
 protected:
     void closeEvent(QCloseEvent* event) override {
         if (onClose_()) {
@@ -121,8 +128,18 @@ protected:
         }
     }
 
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (onContextMenu_) {
+            event->accept();
+            onContextMenu_(event->globalPos());
+        } else {
+            event->ignore();
+        }
+    }
+
 private:
     std::function<bool()> onClose_;
+    std::function<void(QPoint)> onContextMenu_;
 };
 
 // Sees every event of the application before it is delivered; returns true to swallow it.
@@ -173,6 +190,7 @@ struct FormRuntime::Impl {
     std::unique_ptr<PostBox> postBox;
     std::function<void()> exitRoutine;
     std::unique_ptr<WindowWidget> window;
+    std::function<std::vector<MenuEntry>()> menuEntries;
     bool alive = false;
     bool ending = false;
     std::map<std::string, Control, std::less<>> controls;
@@ -302,6 +320,48 @@ struct FormRuntime::Impl {
         ending = true;
         QCoreApplication::exit(0);
         return true;
+    }
+
+    // The window's context menu, built afresh each time it opens. The menu runs its own event
+    // loop, so the window may be gone when it returns; the choice is acted on only if it is not.
+    void openContextMenu(QPoint at) {
+        if (!alive || !menuEntries || blockingDepth > 0) {
+            return;
+        }
+        const std::vector<MenuEntry> entries = menuEntries();
+        if (entries.empty()) {
+            return;
+        }
+        QMenu menu(window.get());
+        std::vector<std::pair<QAction*, std::function<void()>>> actions;
+        for (const MenuEntry& entry : entries) {
+            switch (entry.kind) {
+            case MenuEntry::Kind::Separator:
+                menu.addSeparator();
+                break;
+            case MenuEntry::Kind::Heading: {
+                QAction* heading = menu.addAction(qstr(entry.text));
+                heading->setEnabled(false);
+                break;
+            }
+            case MenuEntry::Kind::Item: {
+                QAction* action = menu.addAction(qstr(entry.text));
+                action->setCheckable(true);
+                action->setChecked(entry.checked);
+                actions.emplace_back(action, entry.chosen);
+                break;
+            }
+            }
+        }
+        QAction* picked = menu.exec(at);
+        if (picked == nullptr || !alive) {
+            return;
+        }
+        for (auto& [action, chosen] : actions) {
+            if (action == picked && chosen) {
+                chosen();
+            }
+        }
     }
 
     void build(const WindowDefinition& definition);
@@ -454,6 +514,7 @@ void FormRuntime::Impl::buildControl(const ControlDefinition& def, QWidget* pare
 
 void FormRuntime::Impl::build(const WindowDefinition& definition) {
     window = std::make_unique<WindowWidget>([this] { return onCloseRequested(); });
+    window->setContextMenuHandler([this](QPoint at) { openContextMenu(at); });
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(qstr(definition.caption));
@@ -690,20 +751,59 @@ void FormRuntime::setStatusText(std::string_view name, int part, std::string_vie
         static_cast<std::size_t>(part) >= control->statusParts.size()) {
         return;
     }
-    control->statusParts[static_cast<std::size_t>(part)]->setText(qstr(text));
+    QLabel* label = control->statusParts[static_cast<std::size_t>(part)];
+    if (auto* added = dynamic_cast<StatusPartLabel*>(label)) {
+        added->showText(qstr(text));
+    } else {
+        label->setText(qstr(text));
+    }
 }
 
-std::shared_ptr<TextPost> FormRuntime::addStatusPart(std::string_view name) {
-    Control* control = impl_->find(name);
+std::string FormRuntime::statusText(std::string_view statusBar, int part) const {
+    const Control* control = impl_->find(statusBar);
+    if (control == nullptr || part < 0 ||
+        static_cast<std::size_t>(part) >= control->statusParts.size()) {
+        return {};
+    }
+    const QLabel* label = control->statusParts[static_cast<std::size_t>(part)];
+    if (const auto* added = dynamic_cast<const StatusPartLabel*>(label)) {
+        return added->wholeText().toStdString();
+    }
+    return label->text().toStdString();
+}
+
+int FormRuntime::addStatusPart(std::string_view statusBar, int maxWidth, int position) {
+    Control* control = impl_->find(statusBar);
     auto* bar = control != nullptr ? qobject_cast<QStatusBar*>(control->widget.data()) : nullptr;
     if (bar == nullptr) {
+        return -1;
+    }
+    auto& parts = control->statusParts;
+    const int added = position < 1 || static_cast<std::size_t>(position) >= parts.size()
+                          ? static_cast<int>(parts.size())
+                          : position;
+    // A permanent widget sits at the right-hand end and is never covered by a bar message. The
+    // bar counts its widgets as the parts are counted: part 0, the one ordinary widget, then the
+    // permanent ones in order.
+    auto* label = new StatusPartLabel(bar, std::max(maxWidth, 1));
+    bar->insertPermanentWidget(added, label);
+    parts.insert(parts.begin() + added, label);
+    return added;
+}
+
+std::shared_ptr<TextPost> FormRuntime::statusPartPost(std::string_view statusBar, int part) const {
+    const Control* control = impl_->find(statusBar);
+    if (control == nullptr || part < 0 ||
+        static_cast<std::size_t>(part) >= control->statusParts.size()) {
         return nullptr;
     }
-    // A permanent widget sits at the right-hand end and is never covered by a bar message.
-    auto* part = new StatusPartLabel(bar);
-    bar->addPermanentWidget(part);
-    control->statusParts.push_back(part);
-    return part->post();
+    const auto* added =
+        dynamic_cast<const StatusPartLabel*>(control->statusParts[static_cast<std::size_t>(part)]);
+    return added != nullptr ? added->post() : nullptr;
+}
+
+void FormRuntime::setContextMenu(std::function<std::vector<MenuEntry>()> entries) {
+    impl_->menuEntries = std::move(entries);
 }
 
 void FormRuntime::delayWithEvents(int ms) {

@@ -34,6 +34,15 @@ struct EventArgs {
     bool* allowClose = nullptr; // CanClose: set to false to refuse; left alone, the window closes
 };
 
+// One line of the window's context menu.
+struct MenuEntry {
+    enum class Kind { Item, Heading, Separator };
+    Kind kind = Kind::Item;
+    std::string text;
+    bool checked = false;         // Item: shown with a check mark
+    std::function<void()> chosen; // Item: run once the user has picked it and the menu has closed
+};
+
 using EventHandler = std::function<void(const EventArgs&)>;
 // Handlers by the names the definition's event bindings use.
 using HandlerTable = std::map<std::string, EventHandler, std::less<>>;
@@ -93,11 +102,24 @@ public:
     // Null when the control does not exist or the window is gone. Canvases carry a front buffer.
     gdi::WindowHandle controlWindowHandle(std::string_view control) const;
 
-    // An index outside the bar's parts changes nothing.
+    // An index outside the bar's parts changes nothing. A part added by addStatusPart shows as
+    // much of a long text as fits, ending in "…", and the whole of it as its tool tip.
     void setStatusText(std::string_view statusBar, int part, std::string_view text);
-    // Adds a part at the right-hand end of the status bar, beside those it has, and returns the
-    // post through which any thread can set its text; null when there is no such bar.
-    std::shared_ptr<TextPost> addStatusPart(std::string_view statusBar);
+    // The whole text of a part; empty for an index outside the bar's parts.
+    std::string statusText(std::string_view statusBar, int part) const;
+    // Adds an empty part to a status bar, as wide as its text up to `maxWidth` pixels, at index
+    // `position` among its parts (-1: after the last), and returns its index; parts from there
+    // on move one index up. Part 0, the definition's, stays first and keeps the rest of the bar.
+    // -1 when there is no such bar.
+    int addStatusPart(std::string_view statusBar, int maxWidth, int position = -1);
+    // The post through which any thread sets the text of a part added by addStatusPart; null
+    // for another part or an index outside the bar's parts.
+    std::shared_ptr<TextPost> statusPartPost(std::string_view statusBar, int part) const;
+
+    // A right click anywhere on the window opens a menu of what `entries` gives, asked anew each
+    // time it opens so that it shows what holds at that moment; no menu while it gives nothing,
+    // or during sleepBlocking. The menu dispatches events while it is open, like a message box.
+    void setContextMenu(std::function<std::vector<MenuEntry>()> entries);
 
     // Handles events for more than `ms` milliseconds, handlers running nested inside; returns at
     // once for ms <= 0, and early when the program is ending. The thread sleeps between events.

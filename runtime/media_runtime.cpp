@@ -52,7 +52,7 @@ std::optional<std::vector<std::uint8_t>> readSoundFile(const std::string& fileNa
 }
 
 } // namespace
-struct MediaRuntime::Impl {
+struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
     // One sound from playAudio: its own stream, its own copy of the samples. Lives in
     // MediaRuntime::Impl::sounds and is touched only with the mainloop lock held.
     struct Sound {
@@ -76,10 +76,12 @@ struct MediaRuntime::Impl {
         std::lock_guard guard(server);
         reaper = server.api()->defer_new(server.api(), reap, this);
         server.api()->defer_enable(reaper, 0);
+        server.watch(this);
     }
 
     ~Impl() {
         std::lock_guard guard(server);
+        server.unwatch(this);
         sounds.clear();
         server.api()->defer_free(reaper);
     }
@@ -88,6 +90,20 @@ struct MediaRuntime::Impl {
     Impl& operator=(const Impl&) = delete;
 
     bool play(const WavView& wav);
+
+    // Sounds die with their connection and are not played again on the next.
+    void onReconnected() override {}
+
+    // Sounds under way go over to the output now in use, so a choice is heard at once.
+    void onDevicesChanged() override {
+        const std::string target = server.outputInUse();
+        for (const std::unique_ptr<Sound>& sound : sounds) {
+            if (!sound->finished) {
+                server.movePlayback(sound->stream, target);
+            }
+        }
+    }
+
     void stop() {
         std::lock_guard guard(server);
         sounds.clear();
@@ -159,8 +175,9 @@ bool MediaRuntime::Impl::play(const WavView& wav) {
     pa_stream_set_state_callback(sound->stream, onState, sound.get());
     pa_stream_set_write_callback(sound->stream, onWritable, sound.get());
     pa_stream_set_started_callback(sound->stream, onStarted, sound.get());
-    if (pa_stream_connect_playback(sound->stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr,
-                                   nullptr) < 0) {
+    // Always by name, the default too: a session manager or the server's stream restore would
+    // otherwise send the program's sounds wherever an earlier move of ours took them.
+    if (!SoundServer::Impl::connectPlayback(sound->stream, server.outputInUse())) {
         return false;
     }
     sounds.push_back(std::move(sound));

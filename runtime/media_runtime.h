@@ -1,6 +1,7 @@
 #pragma once
-// Playback of whole sounds on the default output: every call is its own stream, mixed by the
-// sound server, so sounds overlap; stopAudio cuts them all at once.
+// Playback of whole sounds on the output in use (the one chosen on the sound server connection,
+// else the default): every call is its own stream, mixed by the sound server, so sounds overlap;
+// stopAudio cuts them all at once. Sounds under way follow a new choice at once.
 //
 // Threads: GUI thread (or any one thread at a time). Calls return at once; the streams run on the
 // sound server connection's mainloop thread.

@@ -7,6 +7,7 @@ hc_warnings(hc_wav)
 
 add_library(hc_sound STATIC
     sound_server.cpp sound_server.h sound_server_impl.h
+    sound_devices.cpp sound_devices.h
     media_runtime.cpp media_runtime.h
     wave_record.cpp wave_record.h
     wave_in.cpp wave_in.h

@@ -41,11 +41,12 @@ SoundServer::Impl::Impl() {
     connect();
     // Only the first attempt is waited for, so that the program starts with sound when a server
     // is there; later attempts run on the mainloop thread by themselves.
+    // The devices come with it, so that the first sound already goes where the choice says.
     waitFor(
         [this] {
             const pa_context_state_t state =
                 context_ != nullptr ? pa_context_get_state(context_) : PA_CONTEXT_FAILED;
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+            return (state == PA_CONTEXT_READY && rosterKnown_) || !PA_CONTEXT_IS_GOOD(state);
         },
         std::chrono::milliseconds(kConnectTimeoutMs));
 }
@@ -61,6 +62,12 @@ SoundServer::Impl::~Impl() {
             api()->time_free(retry_);
             retry_ = nullptr;
         }
+        dropRoster();
+        if (announce_ != nullptr) {
+            api()->defer_free(announce_);
+            announce_ = nullptr;
+        }
+        devicesListener_ = nullptr;
     }
     // Stop the thread before freeing what it touches; after stop() no callback can run.
     pa_threaded_mainloop_stop(loop_);
@@ -73,6 +80,7 @@ SoundServer::Impl::~Impl() {
 }
 
 void SoundServer::Impl::connect() {
+    dropRoster();
     if (context_ != nullptr) {
         // Streams made on the old context keep it alive until their owners close them; they are
         // failed already and only wait to be released.
@@ -109,44 +117,23 @@ void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY) {
         self->api()->time_restart(self->retry_, nullptr);
-        // Microphones come and go, and the user picks another default in the desktop's settings;
-        // the owners of record streams follow both through this subscription.
+        // Devices come and go and the user picks other defaults; the roster follows both.
         pa_context_set_subscribe_callback(context, onContextEvent, self);
         dropOperation(
             pa_context_subscribe(context,
                                  static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
+                                                                     PA_SUBSCRIPTION_MASK_SINK |
                                                                      PA_SUBSCRIPTION_MASK_SOURCE),
                                  nullptr, nullptr));
+        self->refreshRoster();
         for (ConnectionWatcher* watcher : self->watchers_) {
             watcher->onReconnected();
         }
     } else if (!PA_CONTEXT_IS_GOOD(state) && !self->closing_) {
+        self->dropRoster();
         // The server went away or refused us. Streams fail along with the context; their owners
         // learn of the next connection through their watchers.
         self->armTimer(self->retry_, kRetryPeriod);
-    }
-}
-
-void SoundServer::Impl::onContextEvent(pa_context* /*context*/, pa_subscription_event_type_t type,
-                                       std::uint32_t /*index*/, void* userdata) {
-    auto* self = static_cast<Impl*>(userdata);
-    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-    // A source's own changes (volume, running or idle, our own streams starting) never make it
-    // more or less of a microphone; only sources coming and going, and the server's defaults, do.
-    const bool relevant =
-        facility == PA_SUBSCRIPTION_EVENT_SERVER ||
-        (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE);
-    if (!relevant || self->closing_) {
-        return;
-    }
-    // A watcher may unwatch itself from here.
-    const std::vector<ConnectionWatcher*> watchers = self->watchers_;
-    for (ConnectionWatcher* watcher : watchers) {
-        if (std::find(self->watchers_.begin(), self->watchers_.end(), watcher) !=
-            self->watchers_.end()) {
-            watcher->onDevicesChanged();
-        }
     }
 }
 
@@ -272,6 +259,30 @@ bool SoundServer::Impl::connectRecord(pa_stream* stream, const std::string& sour
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                 (corked ? PA_STREAM_START_CORKED : 0));
     return !source.empty() && pa_stream_connect_record(stream, source.c_str(), &attr, flags) >= 0;
+}
+
+bool SoundServer::Impl::connectPlayback(pa_stream* stream, const std::string& sink) {
+    return pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), nullptr,
+                                      PA_STREAM_NOFLAGS, nullptr, nullptr) >= 0;
+}
+
+namespace {
+
+bool needsMove(pa_stream* stream, const std::string& device) {
+    if (device.empty() || stream == nullptr || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        return false;
+    }
+    const char* current = pa_stream_get_device_name(stream);
+    return current == nullptr || device != current;
+}
+
+} // namespace
+
+void SoundServer::Impl::movePlayback(pa_stream* stream, const std::string& device) {
+    if (ready() && needsMove(stream, device)) {
+        dropOperation(pa_context_move_sink_input_by_name(context_, pa_stream_get_index(stream),
+                                                         device.c_str(), nullptr, nullptr));
+    }
 }
 
 pa_stream* SoundServer::Impl::openRecordStream(const char* name, const WavFormat& format,

@@ -24,13 +24,20 @@
 //   outlive a lost connection register a ConnectionWatcher; it is told, on the mainloop thread
 //   and with the lock held, when a new connection is ready, and reopens its streams there
 //   without waiting. Streams of the old connection stay failed until their owners release them.
+// - The connection follows what the server offers (sinks, sources, defaults) through a
+//   subscription on each connection, and holds the program's device choice. Watchers and the
+//   devices listener hear of every change on the mainloop thread, the lock held.
 // - Objects built on the connection (MediaRuntime, WaveRecord, wave-in devices) must be gone
 //   before the SoundServer is destroyed.
 //
 // Connecting never starts a sound server. The first attempt is waited for up to
 // kConnectTimeoutMs; with no server reachable the object stays usable, every operation fails
 // fast, and later attempts go on in the background.
+#include "runtime/sound_devices.h"
+
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace hc {
@@ -54,6 +61,26 @@ public:
     // The name of the default source when it is a microphone; empty when it is a monitor, when
     // there is none, or without a server. Only this microphone is ever captured.
     std::string defaultMicrophone();
+
+    // What the server offers now, kept current by its events; nothing without a server or before
+    // its first answer.
+    std::optional<SoundDevices> devices();
+    // The device the program plays on / records from, by name; empty for the server's default.
+    // A chosen device the server does not have (yet, or any more) leaves the default in use until
+    // it is there. Sounds playing, the live capture and a recording under way go over to the
+    // device in use at once. An input that is the monitor of an output is never used.
+    void chooseOutput(const std::string& name);
+    void chooseInput(const std::string& name);
+    std::string chosenOutput() const;
+    std::string chosenInput() const;
+    // The devices in use now: the choice when the server has it, else the default; an empty name
+    // when there is none (no server, or a monitor as the default source).
+    SoundDevice outputInUse() const;
+    SoundDevice inputInUse() const;
+    // Called after every change of the devices, the defaults or the choice, on the mainloop thread
+    // with the lock held: it must not wait nor call back into this object. An empty function
+    // removes it; once that call has returned, the old one is never called again.
+    void setDevicesListener(std::function<void()> listener);
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -72,8 +72,9 @@ struct SoundServer::Impl {
     // Owners of long-lived streams that must come back on a new connection, or follow the
     // devices as they come and go. Both run on the mainloop thread with the lock held and must
     // not wait. onReconnected: a connection has become ready after an earlier one was lost.
-    // onDevicesChanged: a source came or went, or the server's defaults changed; several such
-    // changes often come in a row.
+    // onDevicesChanged: a device came or went, the server's defaults changed, or the program's
+    // device choice did (see inputDevice(), outputDevice()); several such changes often come in
+    // a row.
     class ConnectionWatcher {
     public:
         virtual void onReconnected() = 0;
@@ -121,11 +122,18 @@ struct SoundServer::Impl {
     // the monitor of an output. False when the request cannot be made.
     static bool connectRecord(pa_stream* stream, const std::string& source,
                               std::uint32_t fragmentBytes, bool corked);
+    // Lock held. Connects a new playback stream to the sink named `sink`, or to the default sink
+    // when it is empty; does not wait. False when the request cannot be made.
+    static bool connectPlayback(pa_stream* stream, const std::string& sink);
     // Lock held, not on the mainloop thread. A record stream through connectRecord, waited for
     // until it is ready. Returns null, with nothing left behind, when that fails.
     pa_stream* openRecordStream(const char* name, const WavFormat& format,
                                 const std::string& source, std::uint32_t fragmentBytes, bool corked,
                                 pa_stream_request_cb_t onReadable, void* userdata);
+    // Lock held. Asks the server to move a connected playback stream to the sink named `device`,
+    // unless it is there already; does not wait. An empty name, or a stream not ready, changes
+    // nothing. (Record streams are never moved: see connectRecord.)
+    void movePlayback(pa_stream* stream, const std::string& device);
     // Lock held. Clears every callback first, so that nothing calls into an owner that is going
     // away, then disconnects and releases the stream; `stream` becomes null.
     static void closeStream(pa_stream*& stream);
@@ -139,6 +147,26 @@ struct SoundServer::Impl {
     // microphone; empty when it is the monitor of an output, when there is none, or without an
     // answer in time.
     std::string defaultMicrophone();
+
+    // Device choice and roster (sound_devices.cpp); lock held throughout.
+    // The device a new stream connects to when one is chosen: the chosen output / input while the
+    // server has it (an input only as a microphone); else empty, and the server's default is
+    // used (for an input, defaultMicrophone()).
+    std::string outputDevice() const;
+    std::string inputDevice() const;
+    // The name of the device in use: outputDevice(), else the server's default (for an input,
+    // when that is a microphone); empty when there is none.
+    std::string outputInUse() const;
+    std::string inputInUse() const;
+    const SoundDevices& roster() const { return roster_; }
+    bool rosterKnown() const { return rosterKnown_; }
+    void chooseOutput(const std::string& name);
+    void chooseInput(const std::string& name);
+    const std::string& chosenOutput() const { return chosenOutput_; }
+    const std::string& chosenInput() const { return chosenInput_; }
+    void setDevicesListener(std::function<void()> listener) {
+        devicesListener_ = std::move(listener);
+    }
 
     // Lock held. A watcher is told about every new connection until it is removed.
     void watch(ConnectionWatcher* watcher);
@@ -158,12 +186,32 @@ private:
     static void onRetryTimer(pa_mainloop_api* api, pa_time_event* event, const timeval* when,
                              void* userdata);
 
+    // Lock held. Asks the server for its sinks, sources and defaults; a change reported while an
+    // answer is awaited asks again once it is there. The roster is replaced as a whole.
+    void refreshRoster();
+    void dropRoster();
+    // Tells the watchers and the listener, from the mainloop thread, soon.
+    void announceDevices();
+    void rosterAnswered();
+    static void onAnnounce(pa_mainloop_api* api, pa_defer_event* event, void* userdata);
+
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     // Under the lock.
     pa_time_event* retry_ = nullptr;
     std::vector<ConnectionWatcher*> watchers_;
     bool closing_ = false;
+    std::string chosenOutput_;
+    std::string chosenInput_;
+    std::function<void()> devicesListener_;
+    SoundDevices roster_;
+    SoundDevices incoming_;
+    std::string incomingDefaultSource_;
+    std::vector<OperationPtr> rosterRequests_;
+    int rosterPending_ = 0; // answers still awaited
+    bool rosterKnown_ = false;
+    bool rosterStale_ = false;
+    pa_defer_event* announce_ = nullptr;
 };
 
 } // namespace hc

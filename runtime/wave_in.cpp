@@ -148,10 +148,18 @@ private:
 
     void onDevicesChanged() override { resolve(); }
 
-    // Lock held. Asks which microphone is the default now; the answer decides (adopt). Lookups
-    // never overlap: changes during one make it start again once it has answered.
+    // Lock held. A microphone chosen on the connection and there is taken at once; else asks
+    // which microphone is the default now, and the answer decides (adopt). Lookups never
+    // overlap: changes during one make it start again once it has answered.
     void resolve() {
         if (stopped_) {
+            return;
+        }
+        const std::string chosen = server_.inputDevice();
+        if (!chosen.empty()) {
+            lookup_.cancel();
+            lookAgain_ = false;
+            adopt(chosen);
             return;
         }
         if (lookup_.pending()) {

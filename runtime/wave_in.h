@@ -10,8 +10,10 @@
 // notification routine. Notifications run one at a time on the connection's mainloop thread.
 // After waveInReset returns, no notification is running and none will start.
 //
-// Only WAVE_MAPPER can be opened, in 8- or 16-bit PCM: the default microphone, that is the
-// server's default source when it is not the monitor of an output. It is followed as it changes:
+// Only WAVE_MAPPER can be opened, in 8- or 16-bit PCM: the input chosen on the sound server
+// connection while the server has it as a microphone, else the default microphone, that is the
+// server's default source when it is not the monitor of an output. It is followed as it changes
+// (a new choice, the chosen input coming and going, the default changing):
 // when another microphone becomes the default, or the one in use goes away and the server names
 // another, capture goes on from that one; when there is none (no microphone at all, a monitor as
 // the default, or no server), nothing is captured and the device waits until there is one. It

@@ -135,7 +135,9 @@ bool WaveRecord::startRecording() {
                                                        format.blockAlign * format.blockAlign);
     // Only a microphone is recorded: with a monitor as the default source (what the speakers
     // play) there is nothing to record, as with no source at all.
-    const std::string microphone = d.server.defaultMicrophone();
+    // A microphone chosen on the connection goes before the default one.
+    const std::string chosen = d.server.inputDevice();
+    const std::string microphone = chosen.empty() ? d.server.defaultMicrophone() : chosen;
     if (microphone.empty()) {
         return false;
     }

@@ -1,8 +1,10 @@
 #pragma once
-// The recorder control: captures the default microphone (the default source when it is not the
-// monitor of an output) in a chosen PCM format and saves what it collected as a WAV file. A
-// recording stays with the microphone it started on: when that one goes away, or the server
-// does, the recording ends there (cut short), and nothing from another source enters it.
+// The recorder control: captures the input chosen on the sound server connection while the
+// server has it, else the default microphone (the default source when it is not the monitor of
+// an output), in a chosen PCM format and saves what it collected as a WAV file. A recording
+// stays with the microphone it started on (a new choice applies from the next one): when that one
+// goes away, or the server does, the recording ends there (cut short), and nothing from another
+// source enters it.
 //
 // Threads: the operations are called from one thread (the GUI thread); capture runs on the sound
 // server connection's mainloop thread.

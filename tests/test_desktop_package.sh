@@ -5,7 +5,7 @@
 # maintainer scripts or conffiles (so removing it leaves nothing behind), and a data part holding
 # exactly the installed files under /usr, owned by root, with a stripped program that carries no
 # path of the build or source tree; a Debian changelog for this version; a metainfo whose
-# screenshot is the committed picture; and lintian, Debian's own checker, finds no error in it
+# screenshot is the committed picture; the manual page; and lintian, Debian's own checker, finds no error in it
 # (its warnings are listed).
 # Usage: test_desktop_package.sh <build dir> <scratch dir> <desktop-expected-files> <version>
 #                                <source dir>
@@ -109,6 +109,10 @@ if ! lintian --fail-on error "$deb" >"$dest/lintian.txt" 2>"$dest/lintian.err"; 
     cat "$dest/lintian.txt" "$dest/lintian.err" >&2
 fi
 warnings=$(sed -n 's/^W: [^:]*: //p' "$dest/lintian.txt")
+# The program has its manual page, and lintian (which renders it with man) finds nothing wrong
+# with it.
+grep -E '^(no-manual-page|manpage-|groff-message)' <<<"$warnings" &&
+    fail "lintian warns about the manual page"
 
 finish_checks
 [ -z "$warnings" ] || printf 'lintian warnings:\n%s\n' "$warnings"

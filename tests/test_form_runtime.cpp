@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -287,6 +288,58 @@ TEST_F(FormRuntimeTest, StatusBarDocksAtTheBottomAndTakesPartZeroOnly) {
     const auto labels = bar->findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.front()->text(), QStringLiteral("已经录制时间(秒):0"));
+}
+
+// Parts added at run time: each at its place right of part 0 (a part inserted before another
+// moves it one index up), a long text shortened to the part's width with the whole as its tool
+// tip, and a post from another thread shown by the GUI thread.
+TEST_F(FormRuntimeTest, AddedStatusPartsKeepTheirOrderShortenLongTextsAndTakePosts) {
+    load();
+    auto* bar = static_cast<QStatusBar*>(widget("status"));
+    EXPECT_EQ(form.addStatusPart("no such bar", 50), -1);
+    EXPECT_EQ(form.addStatusPart("status", 60), 1);    // the level, say
+    EXPECT_EQ(form.addStatusPart("status", 80, 1), 1); // the devices, left of it
+    EXPECT_EQ(form.statusPartPost("status", 0), nullptr) << "part 0 is set directly only";
+    EXPECT_EQ(form.statusPartPost("status", 3), nullptr);
+    const std::shared_ptr<TextPost> level = form.statusPartPost("status", 2);
+    ASSERT_NE(level, nullptr);
+
+    const std::string longName(40, 'm');
+    form.setStatusText("status", 1, longName);
+    std::thread([level] { level->post("-12 dB"); }).join();
+    form.delayWithEvents(50);
+
+    const auto labelWith = [bar](const QString& text) -> QLabel* {
+        for (QLabel* label : bar->findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    QLabel* part0 = labelWith(QStringLiteral("ready"));
+    QLabel* levelPart = labelWith(QStringLiteral("-12 dB"));
+    ASSERT_NE(part0, nullptr);
+    ASSERT_NE(levelPart, nullptr);
+    QLabel* devicesPart = nullptr;
+    for (QLabel* label : bar->findChildren<QLabel*>()) {
+        if (label != part0 && label != levelPart) {
+            devicesPart = label;
+        }
+    }
+    ASSERT_NE(devicesPart, nullptr);
+    EXPECT_LT(part0->x(), devicesPart->x());
+    EXPECT_LT(devicesPart->x(), levelPart->x());
+
+    EXPECT_TRUE(devicesPart->text().endsWith(QChar(0x2026))) << devicesPart->text().toStdString();
+    EXPECT_LE(devicesPart->width(), 80);
+    EXPECT_EQ(devicesPart->toolTip().toStdString(), longName);
+    EXPECT_EQ(form.statusText("status", 1), longName);
+    EXPECT_EQ(form.statusText("status", 2), "-12 dB");
+    EXPECT_EQ(form.statusText("status", 0), "ready");
+    form.setStatusText("status", 1, "mic");
+    EXPECT_EQ(devicesPart->text(), QStringLiteral("mic"));
+    EXPECT_TRUE(devicesPart->toolTip().isEmpty());
 }
 
 // The period rules with generous margins: a tick is expected a whole period after a write, never

@@ -137,8 +137,10 @@ TEST_F(LevelWindow, RecordTestShowsItsRecordingForAWhile) {
     button->click(); // returns once the test is idle again: recorded, saved, played back
     const auto idleAt = rig::Clock::now();
     const std::string shown = levelText();
-    EXPECT_TRUE(shown.starts_with("录音: 峰值 -1")) << shown;
-    EXPECT_TRUE(shown.ends_with("正常")) << shown;
+    EXPECT_TRUE(shown.starts_with("录音 正常: 峰值 -1")) << shown;
+    // The whole line, where the part is too narrow for it, is its tool tip.
+    EXPECT_NE(form.statusText("状态条1", 1).find(" 削波 0.0%"), std::string::npos)
+        << form.statusText("状态条1", 1);
     // Part 0 counts the recording as it always has.
     EXPECT_TRUE(part0Text().starts_with("已经录制时间(秒):")) << part0Text();
 

@@ -83,7 +83,8 @@ long windowPid(::Display* display, ::Window window) {
 } // namespace
 
 ProgramOnScreen::ProgramOnScreen(const std::string& program,
-                                 const std::vector<std::string>& extraEnvironment)
+                                 const std::vector<std::string>& extraEnvironment,
+                                 const std::vector<std::string>& arguments)
     : connection_(new Connection) {
     XSetErrorHandler(ignoreVanishedWindows);
     connection_->display = XOpenDisplay(nullptr);
@@ -116,10 +117,16 @@ ProgramOnScreen::ProgramOnScreen(const std::string& program,
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     started_ = Clock::now();
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
         pid_ = -1;
         throw std::runtime_error("cannot start " + program);
     }
@@ -222,6 +229,76 @@ void ProgramOnScreen::click(unsigned long window, int x, int y) const {
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
+}
+
+void ProgramOnScreen::rightClick(unsigned long window, int x, int y) const {
+    ::Display* display = connection_->display;
+    const ScreenRect client = clientRect(window);
+    XTestFakeMotionEvent(display, -1, client.x + x, client.y + y, CurrentTime);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XFlush(display);
+}
+
+void ProgramOnScreen::pressKey(const std::string& keysym) const {
+    ::Display* display = connection_->display;
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
+namespace {
+
+// A window may go between listing it and asking about it; that is no error here.
+int ignoreXErrors(::Display* /*display*/, XErrorEvent* /*error*/) {
+    return 0;
+}
+
+} // namespace
+
+bool ProgramOnScreen::waitForPopup(bool shown, std::chrono::milliseconds timeout) const {
+    ::Display* display = connection_->display;
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(ignoreXErrors);
+    struct Restore {
+        ::Display* display;
+        int (*handler)(::Display*, XErrorEvent*);
+        ~Restore() {
+            XSync(display, False);
+            XSetErrorHandler(handler);
+        }
+    } restore{display, previous};
+    const auto deadline = Clock::now() + timeout;
+    const auto popupShown = [&] {
+        ::Window rootReturn = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        if (XQueryTree(display, connection_->root, &rootReturn, &parent, &children, &count) != 0) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                XWindowAttributes attributes{};
+                found = XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                        attributes.map_state == IsViewable &&
+                        attributes.override_redirect != False && attributes.width > 8 &&
+                        attributes.height > 8 && windowPid(display, children[i]) == pid_;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+        }
+        return found;
+    };
+    while (true) {
+        if (popupShown() == shown) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void ProgramOnScreen::drag(unsigned long window, int fromX, int fromY, int toX, int toY) const {

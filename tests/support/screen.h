@@ -25,7 +25,9 @@ public:
 
     // Starts `program` with this process's environment, `extraEnvironment` (NAME=value entries)
     // added to it and taking the place of inherited entries of the same name.
-    ProgramOnScreen(const std::string& program, const std::vector<std::string>& extraEnvironment);
+    // `arguments` follow the program's name on its command line.
+    ProgramOnScreen(const std::string& program, const std::vector<std::string>& extraEnvironment,
+                    const std::vector<std::string>& arguments = {});
     ~ProgramOnScreen(); // kills the program if it is still running
     ProgramOnScreen(const ProgramOnScreen&) = delete;
     ProgramOnScreen& operator=(const ProgramOnScreen&) = delete;
@@ -47,6 +49,14 @@ public:
 
     // Left click at a point of the window's client area.
     void click(unsigned long window, int x, int y) const;
+    // Right click there, as opens a context menu.
+    void rightClick(unsigned long window, int x, int y) const;
+    // A key pressed and let go; `keysym` is an X key name such as "Down" or "Return".
+    void pressKey(const std::string& keysym) const;
+    // Waits until the program shows a popup (a menu: a mapped window that the window system
+    // leaves unmanaged), or, with `shown` false, until it shows none; whether that happened
+    // within the timeout.
+    bool waitForPopup(bool shown, std::chrono::milliseconds timeout) const;
     // The left button pressed at one point of the client area and let go at another, the
     // pointer moving between them as a hand would.
     void drag(unsigned long window, int fromX, int fromY, int toX, int toY) const;

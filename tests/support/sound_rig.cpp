@@ -18,9 +18,9 @@ extern char** environ;
 namespace hc::testing {
 namespace {
 
-std::vector<std::string> parecMonitor() {
+std::vector<std::string> parecMonitor(const std::string& source) {
     return {"parec",
-            std::string("--device=") + kSpeakersMonitor,
+            "--device=" + source,
             "--raw",
             "--format=s16le",
             "--rate=" + std::to_string(kSpeakersRateHz),
@@ -101,8 +101,8 @@ void ChildPipe::stop() {
     }
 }
 
-MonitorCapture::MonitorCapture(int loudThreshold)
-    : child_(parecMonitor(), ChildPipe::Direction::ReadStdout), threshold_(loudThreshold) {
+MonitorCapture::MonitorCapture(int loudThreshold, const std::string& source)
+    : child_(parecMonitor(source), ChildPipe::Direction::ReadStdout), threshold_(loudThreshold) {
     if (child_.running()) {
         reader_ = std::thread([this] { readLoop(); });
     }

@@ -50,12 +50,13 @@ private:
     int fd_ = -1;
 };
 
-// Records the speakers' monitor in the background from construction until stop(): 16-bit
-// samples, one vector per channel. Notes when sound (any sample above a threshold) first and
-// last arrived, for latency measurements.
+// Records the speakers' monitor (or the monitor `source` of another sink in the speakers'
+// format) in the background from construction until stop(): 16-bit samples, one vector per
+// channel. Notes when sound (any sample above a threshold) first and last arrived, for latency
+// measurements.
 class MonitorCapture {
 public:
-    explicit MonitorCapture(int loudThreshold = 1000);
+    explicit MonitorCapture(int loudThreshold = 1000, const std::string& source = kSpeakersMonitor);
     ~MonitorCapture();
     MonitorCapture(const MonitorCapture&) = delete;
     MonitorCapture& operator=(const MonitorCapture&) = delete;

@@ -1,0 +1,76 @@
+#pragma once
+// Which output and which input the program tests: the choice made in the window's context menu
+// (remembered between runs), or the one named on the command line for a single run, else the
+// system's defaults. A chosen device that is absent leaves the default in use until it is back.
+// The devices in use are named in a part of the status bar of their own, kept current as the
+// choice, the devices and the defaults change.
+//
+// Threads: the GUI thread. The sound server's notices reach it through FormRuntime::post.
+#include "app/command_options.h"
+#include "runtime/form_runtime.h"
+#include "runtime/settings.h"
+#include "runtime/sound_server.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hc {
+
+// Devices named for one run; empty for none.
+struct DeviceRequest {
+    std::string output;
+    std::string input;
+};
+
+inline constexpr std::string_view kSystemDefaultText = "系统默认";
+inline constexpr std::string_view kOutputHeading = "输出设备";
+inline constexpr std::string_view kInputHeading = "输入设备";
+inline constexpr std::string_view kNoDeviceName = "无";
+// Settings keys of the remembered choice.
+inline constexpr std::string_view kOutputKey = "devices/output";
+inline constexpr std::string_view kInputKey = "devices/input";
+
+// The status text naming the devices in use (an empty name: none).
+std::string devicesInUseText(const SoundDevice& output, const SoundDevice& input);
+
+// The menu's lines for what the server offers: a heading, "系统默认" and every output, then a
+// separator, a heading, "系统默认" and every input. The device in use is checked: the chosen one
+// while it is there, else "系统默认". Items are left without handlers.
+std::vector<MenuEntry> deviceMenuLines(const SoundDevices& devices, const std::string& chosenOutput,
+                                       const std::string& chosenInput);
+
+class DeviceChoice {
+public:
+    // Puts the devices of `request`, else the remembered ones, in use on `sound`.
+    DeviceChoice(FormRuntime& form, SoundServer& sound, Settings& settings,
+                 const DeviceRequest& request);
+    ~DeviceChoice();
+    DeviceChoice(const DeviceChoice&) = delete;
+    DeviceChoice& operator=(const DeviceChoice&) = delete;
+
+    // Once the main window exists: adds the status part that names the devices to `statusBar`
+    // and opens the device menu on a right click.
+    void attach(std::string_view statusBar);
+
+    // A choice from the menu: in use at once and remembered. An empty name: the default.
+    void chooseOutput(const std::string& name);
+    void chooseInput(const std::string& name);
+
+    // The menu as it would open now, with its handlers.
+    std::vector<MenuEntry> menu();
+
+private:
+    void showDevicesInUse();
+
+    FormRuntime& form_;
+    SoundServer& sound_;
+    Settings& settings_;
+    std::string statusBar_;
+    int statusPart_ = -1;
+    // Work posted from the sound server's thread checks this before it touches the object.
+    std::shared_ptr<DeviceChoice*> self_;
+};
+
+} // namespace hc

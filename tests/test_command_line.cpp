@@ -1,0 +1,247 @@
+// The real program's command line against the private sound server, run where no screen can be
+// reached: a run that tried to open a window would end with the toolkit's own error instead of
+// the answer checked here. --help and the manual page from one table, --version, mistakes and
+// unknown devices (exit status 2, one line on standard error, nothing on standard output), the
+// device listing (defaults marked, monitors left out) and no server to ask.
+#include "app/command_options.h"
+#include "tests/support/headset_devices.h"
+#include "tests/support/scratch_folder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace hc::test {
+namespace {
+
+namespace rig = hc::testing;
+using rig::HeadsetPlugged;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program with `arguments` and `environment` (NAME=value) added, on a display that
+// does not exist.
+Outcome run(const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment = {}) {
+    const ScratchFolder scratch("hc-command-line");
+    std::string command = "env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=xcb";
+    for (const std::string& entry : environment) {
+        command += " " + rig::shellQuoted(entry);
+    }
+    command += " " + rig::shellQuoted(HC_PROGRAM_PATH);
+    for (const std::string& argument : arguments) {
+        command += " " + rig::shellQuoted(argument);
+    }
+    command += " >" + rig::shellQuoted((scratch.path() / "out").string()) + " 2>" +
+               rig::shellQuoted((scratch.path() / "err").string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = readAll(scratch.path() / "out");
+    outcome.err = readAll(scratch.path() / "err");
+    return outcome;
+}
+
+std::string describe(const Outcome& outcome) {
+    return "status " + std::to_string(outcome.status) + "\nstdout:\n" + outcome.out +
+           "\nstderr:\n" + outcome.err;
+}
+
+TEST(CommandLine, HelpAndManualPageListEveryOptionOfTheTable) {
+    const Outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0) << describe(help);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: headset-check [options]\n", 0), 0U) << help.out;
+    EXPECT_EQ(run({"-h"}).out, help.out);
+
+    const std::string page = readAll(HC_MANUAL_PAGE);
+    ASSERT_FALSE(page.empty()) << "no manual page at " << HC_MANUAL_PAGE;
+    for (const CommandOption& option : kCommandOptions) {
+        const std::string longName(option.longName);
+        EXPECT_NE(help.out.find("--" + longName), std::string::npos) << longName;
+        std::string roffName = "\\-\\-";
+        for (const char c : longName) {
+            roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        EXPECT_NE(page.find("\\fB" + roffName + "\\fR"), std::string::npos) << roffName;
+        if (!option.shortName.empty()) {
+            EXPECT_NE(help.out.find("-" + std::string(option.shortName) + ", --" + longName),
+                      std::string::npos)
+                << longName;
+        }
+    }
+    // man renders it without a complaint.
+    const std::string check = "man --warnings -E UTF-8 -l " + rig::shellQuoted(HC_MANUAL_PAGE) +
+                              " 2>&1 >/dev/null | grep . ; test $? -eq 1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "man warns about the page";
+}
+
+TEST(CommandLine, VersionNamesTheProgramAndItsVersion) {
+    for (const char* option : {"--version", "-v"}) {
+        const Outcome version = run({option});
+        EXPECT_EQ(version.status, 0) << describe(version);
+        EXPECT_EQ(version.out, std::string("headset-check ") + HC_PROJECT_VERSION + "\n");
+        EXPECT_EQ(version.err, "");
+    }
+}
+
+TEST(CommandLine, TheToolkitsOwnOptionsAreLeftToIt) {
+    const Outcome outcome = run({"-style", "fusion", "-platform", "xcb", "--version"});
+    EXPECT_EQ(outcome.status, 0) << describe(outcome);
+}
+
+struct Mistake {
+    std::vector<std::string> arguments;
+    std::string message; // part of the one line on standard error
+};
+
+TEST(CommandLine, MistakesAreToldOnStandardErrorWithoutAWindow) {
+    const Mistake mistakes[] = {
+        {{"--bogus"}, "Unknown option 'bogus'"},
+        {{"-x"}, "Unknown option 'x'"},
+        {{"--output"}, "Missing value after '--output'"},
+        {{"stray"}, "Unexpected argument 'stray'"},
+        {{"--output", "nowhere"}, "no output named 'nowhere'"},
+        {{"--output=nowhere"}, "no output named 'nowhere'"},
+        {{"--output", ""}, "no output named ''"},
+        // A source is no output, and a sink no input.
+        {{"--output", "mic"}, "no output named 'mic'"},
+        {{"--input", "micsink"}, "no input named 'micsink'"},
+        // What the speakers play is no microphone.
+        {{"--input", "speakers.monitor"}, "no input named 'speakers.monitor'"},
+        // One good name does not hide a wrong one.
+        {{"--output", "speakers", "--input", "nowhere"}, "no input named 'nowhere'"},
+    };
+    for (const Mistake& mistake : mistakes) {
+        const Outcome outcome = run(mistake.arguments);
+        SCOPED_TRACE(mistake.message);
+        EXPECT_EQ(outcome.status, kExitUsage) << describe(outcome);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("headset-check: ", 0), 0U) << outcome.err;
+        EXPECT_NE(outcome.err.find(mistake.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+    // Both wrong names are told in one run.
+    const Outcome both = run({"--output", "nowhere", "--input", "neither"});
+    EXPECT_NE(both.err.find("no output named 'nowhere'"), std::string::npos) << both.err;
+    EXPECT_NE(both.err.find("no input named 'neither'"), std::string::npos) << both.err;
+}
+
+// The listing's lines: "* name  description (default)" or "  name  description".
+struct Listed {
+    std::string name;
+    bool isDefault = false;
+};
+struct Listing {
+    std::vector<Listed> outputs;
+    std::vector<Listed> inputs;
+};
+
+Listing parse(const std::string& text) {
+    Listing listing;
+    std::vector<Listed>* section = nullptr;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line == "Outputs:") {
+            section = &listing.outputs;
+        } else if (line == "Inputs:") {
+            section = &listing.inputs;
+        } else if (section != nullptr && line.size() > 2) {
+            std::istringstream words(line.substr(2));
+            Listed listed;
+            words >> listed.name;
+            listed.isDefault = line[0] == '*';
+            EXPECT_EQ(listed.isDefault, line.ends_with(" (default)")) << line;
+            section->push_back(listed);
+        } else {
+            ADD_FAILURE() << "unexpected line: " << line;
+        }
+    }
+    return listing;
+}
+
+std::vector<std::string> namesOf(const std::vector<Listed>& list) {
+    std::vector<std::string> names;
+    names.reserve(list.size());
+    for (const Listed& listed : list) {
+        names.push_back(listed.name);
+    }
+    return names;
+}
+
+std::string defaultOf(const std::vector<Listed>& list) {
+    std::string found;
+    for (const Listed& listed : list) {
+        if (listed.isDefault) {
+            EXPECT_TRUE(found.empty()) << "two defaults: " << found << ", " << listed.name;
+            found = listed.name;
+        }
+    }
+    return found;
+}
+
+TEST(CommandLine, ListsOutputsAndMicrophonesWithTheDefaultsMarked) {
+    const HeadsetPlugged headset;
+    ASSERT_TRUE(headset.plugged());
+    struct Defaults {
+        std::string sink;
+        std::string source;
+        std::string markedOutput;
+        std::string markedInput; // none when the default source is a monitor
+    };
+    const Defaults cases[] = {
+        {"speakers", "mic", "speakers", "mic"},
+        {HeadsetPlugged::kOutput, HeadsetPlugged::kMic, HeadsetPlugged::kOutput,
+         HeadsetPlugged::kMic},
+        {"speakers", "speakers.monitor", "speakers", ""},
+    };
+    for (const Defaults& defaults : cases) {
+        SCOPED_TRACE(defaults.sink + " / " + defaults.source);
+        ASSERT_TRUE(rig::pactl("set-default-sink " + defaults.sink));
+        ASSERT_TRUE(rig::pactl("set-default-source " + defaults.source));
+        const Outcome outcome = run({"--list-devices"});
+        ASSERT_EQ(outcome.status, 0) << describe(outcome);
+        EXPECT_EQ(outcome.err, "");
+        const Listing listing = parse(outcome.out);
+        // Every sink is an output; of the sources, only those that monitor no sink are inputs,
+        // so the sinks' monitors are left out.
+        EXPECT_EQ(namesOf(listing.outputs),
+                  (std::vector<std::string>{"speakers", "micsink", HeadsetPlugged::kOutput,
+                                            HeadsetPlugged::kMicSink}));
+        EXPECT_EQ(namesOf(listing.inputs), (std::vector<std::string>{"mic", HeadsetPlugged::kMic}));
+        EXPECT_EQ(defaultOf(listing.outputs), defaults.markedOutput);
+        EXPECT_EQ(defaultOf(listing.inputs), defaults.markedInput);
+        EXPECT_NE(outcome.out.find(HeadsetPlugged::kMicDescription), std::string::npos);
+    }
+    rig::pactl("set-default-sink speakers");
+    rig::pactl("set-default-source mic");
+}
+
+TEST(CommandLine, WithoutASoundServerDevicesCannotBeFound) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--list-devices"},
+                                                      {"--output", "speakers"},
+                                                      {"--input", "mic"}}) {
+        const Outcome outcome = run(arguments, {"PULSE_SERVER=unix:/nonexistent/native"});
+        EXPECT_EQ(outcome.status, kExitNoServer) << describe(outcome);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("no sound server"), std::string::npos) << outcome.err;
+    }
+}
+
+} // namespace
+} // namespace hc::test
