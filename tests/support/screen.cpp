@@ -222,22 +222,21 @@ Image ProgramOnScreen::grab(const ScreenRect& area) const {
     return image;
 }
 
-void ProgramOnScreen::click(unsigned long window, int x, int y) const {
+void ProgramOnScreen::clickWith(unsigned button, unsigned long window, int x, int y) const {
     ::Display* display = connection_->display;
     const ScreenRect client = clientRect(window);
     XTestFakeMotionEvent(display, -1, client.x + x, client.y + y, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
     XFlush(display);
 }
 
+void ProgramOnScreen::click(unsigned long window, int x, int y) const {
+    clickWith(1, window, x, y);
+}
+
 void ProgramOnScreen::rightClick(unsigned long window, int x, int y) const {
-    ::Display* display = connection_->display;
-    const ScreenRect client = clientRect(window);
-    XTestFakeMotionEvent(display, -1, client.x + x, client.y + y, CurrentTime);
-    XTestFakeButtonEvent(display, 3, True, CurrentTime);
-    XTestFakeButtonEvent(display, 3, False, CurrentTime);
-    XFlush(display);
+    clickWith(3, window, x, y);
 }
 
 void ProgramOnScreen::pressKey(const std::string& keysym) const {

@@ -73,6 +73,8 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
+    // A press and release of mouse button `button` (1 left, 3 right) at (x, y) of the client area.
+    void clickWith(unsigned button, unsigned long window, int x, int y) const;
     struct Connection;
     Connection* connection_ = nullptr;
     pid_t pid_ = -1;
