@@ -82,7 +82,7 @@ int runCheck(int& argc, char** argv, const CommandLine& line) {
     case Status::Heard:
         break;
     case Status::NoSuchInput:
-        complain("no recording source named \"" + input + "\"");
+        complain("no input named '" + input + "'; see --list-devices.");
         return kCheckExitUnusable;
     case Status::NoServer:
     case Status::NoMicrophone:

@@ -125,6 +125,12 @@ TEST(CommandLine, MistakesAreToldOnStandardErrorWithoutAWindow) {
         {{"--input", "speakers.monitor"}, "no input named 'speakers.monitor'"},
         // One good name does not hide a wrong one.
         {{"--output", "speakers", "--input", "nowhere"}, "no input named 'nowhere'"},
+        // The check's own options, and its microphone by a name nothing has.
+        {{"--json"}, "--json goes with --check"},
+        {{"--seconds", "2"}, "--seconds goes with --check"},
+        {{"--check", "--seconds", "0"}, "--seconds wants a number of seconds above 0"},
+        {{"--check", "--seconds", "2x"}, "--seconds wants a number of seconds above 0"},
+        {{"--check", "--input", "nowhere"}, "no input named 'nowhere'"},
     };
     for (const Mistake& mistake : mistakes) {
         const Outcome outcome = run(mistake.arguments);
