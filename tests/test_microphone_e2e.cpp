@@ -62,6 +62,12 @@ public:
             return high ? top <= kHighBarTop : top >= kLowBarTop;
         });
     }
+    // Whether any band of `bands` stands high.
+    bool bandsAnyHigh(std::initializer_list<int> bands) const {
+        const Image shot = look("画板2");
+        return std::any_of(bands.begin(), bands.end(),
+                           [&](int band) { return barTop(shot, band) <= kHighBarTop; });
+    }
     // Where the label over the trace has ink: dark pixels, which neither the canvas's background
     // nor the trace or the bars ever are. Another text has other ink.
     std::set<std::pair<int, int>> labelInk() const {
@@ -167,7 +173,11 @@ TEST_F(MicrophoneOnScreen, PluggedInAfterStartUpIsMonitoredByItself) {
     out.plugIn();
     EXPECT_TRUE(rig::eventually([&] { return window.bands(kMicBands, true); }, kSoon))
         << window.describe();
-    EXPECT_TRUE(window.bands(kSpeakersBands, false)) << window.describe();
+    // What the speakers play never shows: a captured monitor would hold their bands as high as
+    // the microphone's. On PipeWire a source made anew delivers a few clicks in its first
+    // seconds, whose bars rise part-way in every band, so the watch is for a tone's height.
+    EXPECT_TRUE(throughout([&] { return !window.bandsAnyHigh(kSpeakersBands); }, kWatch))
+        << window.describe();
     EXPECT_NE(window.labelInk(), inkWithout) << "the label still says there is no microphone";
     EXPECT_FALSE(window.boxShown(500ms));
     closeAndExit(window);
