@@ -175,7 +175,9 @@ struct Control {
     QPointer<QWidget> widget;
     QTimer* timer = nullptr; // owned by the window widget
     int periodMs = 0;
-    std::vector<QLabel*> statusParts; // part 0 first; owned by the bar
+    // Part 0 first, the definition's plain label; every later one a StatusPartLabel, added at
+    // run time. Owned by the bar.
+    std::vector<QLabel*> statusParts;
     gdi::NativeWindow native; // for controls without a canvas: a window with nothing to draw on
 };
 
@@ -752,10 +754,10 @@ void FormRuntime::setStatusText(std::string_view name, int part, std::string_vie
         return;
     }
     QLabel* label = control->statusParts[static_cast<std::size_t>(part)];
-    if (auto* added = dynamic_cast<StatusPartLabel*>(label)) {
-        added->showText(qstr(text));
-    } else {
+    if (part == 0) {
         label->setText(qstr(text));
+    } else {
+        static_cast<StatusPartLabel*>(label)->showText(qstr(text));
     }
 }
 
@@ -766,10 +768,8 @@ std::string FormRuntime::statusText(std::string_view statusBar, int part) const 
         return {};
     }
     const QLabel* label = control->statusParts[static_cast<std::size_t>(part)];
-    if (const auto* added = dynamic_cast<const StatusPartLabel*>(label)) {
-        return added->wholeText().toStdString();
-    }
-    return label->text().toStdString();
+    return part == 0 ? label->text().toStdString()
+                     : static_cast<const StatusPartLabel*>(label)->wholeText().toStdString();
 }
 
 int FormRuntime::addStatusPart(std::string_view statusBar, int maxWidth, int position) {
@@ -793,13 +793,12 @@ int FormRuntime::addStatusPart(std::string_view statusBar, int maxWidth, int pos
 
 std::shared_ptr<TextPost> FormRuntime::statusPartPost(std::string_view statusBar, int part) const {
     const Control* control = impl_->find(statusBar);
-    if (control == nullptr || part < 0 ||
+    if (control == nullptr || part < 1 ||
         static_cast<std::size_t>(part) >= control->statusParts.size()) {
         return nullptr;
     }
-    const auto* added =
-        dynamic_cast<const StatusPartLabel*>(control->statusParts[static_cast<std::size_t>(part)]);
-    return added != nullptr ? added->post() : nullptr;
+    return static_cast<const StatusPartLabel*>(control->statusParts[static_cast<std::size_t>(part)])
+        ->post();
 }
 
 void FormRuntime::setContextMenu(std::function<std::vector<MenuEntry>()> entries) {
