@@ -212,6 +212,16 @@ struct FormRuntime::Impl {
         return it == controls.end() ? nullptr : &it->second;
     }
 
+    // Part `part` of a status bar; null when there is no such bar or part.
+    QLabel* statusPart(std::string_view statusBar, int part) {
+        const Control* control = find(statusBar);
+        if (control == nullptr || part < 0 ||
+            static_cast<std::size_t>(part) >= control->statusParts.size()) {
+            return nullptr;
+        }
+        return control->statusParts[static_cast<std::size_t>(part)];
+    }
+
     // Runs the handler bound to (control, event); the control's name is copied because a handler
     // may close the window and with it the control table.
     void raise(std::string_view control, EventKind event, const EventArgs& args = {}) {
@@ -747,13 +757,11 @@ gdi::WindowHandle FormRuntime::controlWindowHandle(std::string_view name) const 
     return &control->native;
 }
 
-void FormRuntime::setStatusText(std::string_view name, int part, std::string_view text) {
-    const Control* control = impl_->find(name);
-    if (control == nullptr || part < 0 ||
-        static_cast<std::size_t>(part) >= control->statusParts.size()) {
+void FormRuntime::setStatusText(std::string_view statusBar, int part, std::string_view text) {
+    QLabel* label = impl_->statusPart(statusBar, part);
+    if (label == nullptr) {
         return;
     }
-    QLabel* label = control->statusParts[static_cast<std::size_t>(part)];
     if (part == 0) {
         label->setText(qstr(text));
     } else {
@@ -762,12 +770,10 @@ void FormRuntime::setStatusText(std::string_view name, int part, std::string_vie
 }
 
 std::string FormRuntime::statusText(std::string_view statusBar, int part) const {
-    const Control* control = impl_->find(statusBar);
-    if (control == nullptr || part < 0 ||
-        static_cast<std::size_t>(part) >= control->statusParts.size()) {
+    const QLabel* label = impl_->statusPart(statusBar, part);
+    if (label == nullptr) {
         return {};
     }
-    const QLabel* label = control->statusParts[static_cast<std::size_t>(part)];
     return part == 0 ? label->text().toStdString()
                      : static_cast<const StatusPartLabel*>(label)->wholeText().toStdString();
 }
@@ -792,13 +798,11 @@ int FormRuntime::addStatusPart(std::string_view statusBar, int maxWidth, int pos
 }
 
 std::shared_ptr<TextPost> FormRuntime::statusPartPost(std::string_view statusBar, int part) const {
-    const Control* control = impl_->find(statusBar);
-    if (control == nullptr || part < 1 ||
-        static_cast<std::size_t>(part) >= control->statusParts.size()) {
+    const QLabel* label = impl_->statusPart(statusBar, part);
+    if (label == nullptr || part == 0) {
         return nullptr;
     }
-    return static_cast<const StatusPartLabel*>(control->statusParts[static_cast<std::size_t>(part)])
-        ->post();
+    return static_cast<const StatusPartLabel*>(label)->post();
 }
 
 void FormRuntime::setContextMenu(std::function<std::vector<MenuEntry>()> entries) {
