@@ -134,7 +134,7 @@ ListenOutcome listenToInput(SoundServer& sound, std::string_view input,
                 }
                 if (info != nullptr) {
                     l->found = true;
-                    l->monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+                    l->monitor = !isMicrophone(*info);
                     l->description = info->description != nullptr ? info->description : "";
                 }
             },

@@ -135,7 +135,7 @@ void SoundServer::Impl::refreshRoster() {
             auto* self = static_cast<Impl*>(userdata);
             if (eol != 0) {
                 self->rosterAnswered();
-            } else if (info != nullptr && info->monitor_of_sink == PA_INVALID_INDEX) {
+            } else if (info != nullptr && isMicrophone(*info)) {
                 self->incoming_.inputs.push_back(
                     {info->name, info->description != nullptr ? info->description : info->name});
             }

@@ -359,7 +359,7 @@ int SoundServer::Impl::countRecordingDevices() {
             if (eol != 0) {
                 n->done = true;
                 n->self->signal();
-            } else if (info != nullptr && info->monitor_of_sink == PA_INVALID_INDEX) {
+            } else if (info != nullptr && isMicrophone(*info)) {
                 ++n->sources;
             }
         },
@@ -440,7 +440,7 @@ void MicrophoneLookup::onSourceInfo(pa_context* /*context*/, const pa_source_inf
                                     void* userdata) {
     auto* self = static_cast<MicrophoneLookup*>(userdata);
     if (eol == 0) {
-        if (info != nullptr && info->monitor_of_sink == PA_INVALID_INDEX) {
+        if (info != nullptr && isMicrophone(*info)) {
             self->microphone_ = info->name;
         }
         return;

@@ -25,6 +25,13 @@ inline void dropOperation(pa_operation* op) {
     OperationPtr released(op);
 }
 
+// What a microphone is: a recording source that is not the monitor of an output (what the
+// speakers play). The one rule the device count, the default microphone, the roster and the
+// check follow.
+inline bool isMicrophone(const pa_source_info& source) {
+    return source.monitor_of_sink == PA_INVALID_INDEX;
+}
+
 // Which microphone the server offers by default: the default source, looked up by name, when it
 // is not the monitor of an output. A source that is a monitor, a default that names no source,
 // and no default at all all mean "no microphone". Two requests in a row; everything here runs
