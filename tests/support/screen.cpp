@@ -247,27 +247,10 @@ void ProgramOnScreen::pressKey(const std::string& keysym) const {
     XFlush(display);
 }
 
-namespace {
-
-// A window may go between listing it and asking about it; that is no error here.
-int ignoreXErrors(::Display* /*display*/, XErrorEvent* /*error*/) {
-    return 0;
-}
-
-} // namespace
-
 bool ProgramOnScreen::waitForPopup(bool shown, std::chrono::milliseconds timeout) const {
+    // A window that goes between listing it and asking about it is no error: the handler set
+    // at construction passes over vanished windows.
     ::Display* display = connection_->display;
-    XSync(display, False);
-    const auto previous = XSetErrorHandler(ignoreXErrors);
-    struct Restore {
-        ::Display* display;
-        int (*handler)(::Display*, XErrorEvent*);
-        ~Restore() {
-            XSync(display, False);
-            XSetErrorHandler(handler);
-        }
-    } restore{display, previous};
     const auto deadline = Clock::now() + timeout;
     const auto popupShown = [&] {
         ::Window rootReturn = 0;
