@@ -181,12 +181,7 @@ protected:
     }
     // Waits for `done` while the window's events run, as they do in the program.
     bool eventuallyWithEvents(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        return hc::testing::eventually(
-            [&] {
-                form.delayWithEvents(20);
-                return done();
-            },
-            limit);
+        return hc::test::eventuallyWithEvents(form, done, limit);
     }
     // The rows of the trace canvas that show the trace's colour.
     std::set<int> traceRows() {

@@ -28,18 +28,6 @@ using rig::HeadsetPlugged;
 constexpr std::string_view kStatusBar = "状态条1";
 constexpr std::chrono::milliseconds kFollowLimit = 2s;
 
-// Serves the GUI thread's events until `done` holds or the limit has passed; returns done().
-bool whileServing(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // One line of the menu as the user reads it.
 struct Line {
     MenuEntry::Kind kind;
@@ -113,7 +101,8 @@ protected:
 
     std::string status() const { return form.statusText(kStatusBar, 1); }
     bool statusBecomes(const std::string& wanted) {
-        return whileServing([&] { return status() == wanted; }, kFollowLimit);
+        return eventuallyWithEvents(
+            form, [&] { return status() == wanted; }, kFollowLimit);
     }
 
     Settings settings_{kSettingsFile};
@@ -126,8 +115,8 @@ TEST_F(DeviceChoiceInWindow, StatusNamesTheDefaultsAndFollowsThem) {
     EXPECT_EQ(form.statusText(kStatusBar, 0), "程序已准备好。。。。") << "part 0 keeps its text";
     // The microphone's level and verdict stand right of its name.
     const auto levelStarts = [this](const std::string& start) {
-        return whileServing([&] { return form.statusText(kStatusBar, 2).starts_with(start); },
-                            kFollowLimit);
+        return eventuallyWithEvents(
+            form, [&] { return form.statusText(kStatusBar, 2).starts_with(start); }, kFollowLimit);
     };
     EXPECT_TRUE(levelStarts("电平 ")) << form.statusText(kStatusBar, 2);
 
@@ -151,7 +140,8 @@ TEST_F(DeviceChoiceInWindow, MenuListsTheDevicesThereAreWithTheOneInUseChecked) 
     EXPECT_EQ(linesOf(devices_->menu()), rigOnly);
     {
         const HeadsetPlugged headset;
-        EXPECT_TRUE(whileServing(
+        EXPECT_TRUE(eventuallyWithEvents(
+            form,
             [&] { return linesOf(devices_->menu()) == menuWithHeadset("系统默认", "系统默认"); },
             kFollowLimit));
         devices_->chooseOutput(HeadsetPlugged::kOutput);
@@ -160,13 +150,15 @@ TEST_F(DeviceChoiceInWindow, MenuListsTheDevicesThereAreWithTheOneInUseChecked) 
                                                              HeadsetPlugged::kMicDescription));
     }
     // Gone again: the menu lists the rig's devices, the defaults in use.
-    EXPECT_TRUE(whileServing([&] { return linesOf(devices_->menu()) == rigOnly; }, kFollowLimit));
+    EXPECT_TRUE(eventuallyWithEvents(
+        form, [&] { return linesOf(devices_->menu()) == rigOnly; }, kFollowLimit));
 }
 
 TEST_F(DeviceChoiceInWindow, MenuChoiceIsUsedAtOnceRememberedAndFallsBackWhileAbsent) {
     open();
     auto headset = std::make_unique<HeadsetPlugged>();
-    ASSERT_TRUE(whileServing([&] { return sound.devices()->outputs.size() == 4; }, kFollowLimit));
+    ASSERT_TRUE(eventuallyWithEvents(
+        form, [&] { return sound.devices()->outputs.size() == 4; }, kFollowLimit));
 
     // The menu's own handlers, as a pick runs them.
     const auto pick = [&](const std::string& text, int section) {

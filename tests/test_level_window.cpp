@@ -68,14 +68,8 @@ protected:
     // Handles events until the level's part satisfies `done` or `limit` has passed.
     bool levelShows(const std::function<bool(const std::string&)>& done,
                     std::chrono::milliseconds limit) {
-        const auto end = rig::Clock::now() + limit;
-        while (!done(levelText())) {
-            if (rig::Clock::now() >= end) {
-                return false;
-            }
-            form.delayWithEvents(20);
-        }
-        return true;
+        return hc::test::eventuallyWithEvents(
+            form, [&] { return done(levelText()); }, limit);
     }
 
     QLabel* part0_ = nullptr;

@@ -12,6 +12,7 @@
 #include "runtime/wav.h"
 #include "runtime/wave_in.h"
 #include "runtime/wave_record.h"
+#include "tests/support/program_in_process.h"
 #include "tests/support/pulse_fixture.h"
 #include "tests/support/sound_rig.h"
 #include "tests/support/wave_in_tap.h"
@@ -332,12 +333,8 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
     loadMainWindow(program);
     auto* recordButton = static_cast<QPushButton*>(form.nativeObject("录音按钮"));
     QWidget* window = recordButton->window();
-    ASSERT_TRUE(eventually(
-        [&] {
-            form.delayWithEvents(50);
-            return blockTimes().size() >= 10;
-        },
-        5s));
+    ASSERT_TRUE(hc::test::eventuallyWithEvents(
+        form, [&] { return blockTimes().size() >= 10; }, 5s));
 
     // The GUI thread's longest pause between two ticks of a timer of its own.
     Clock::time_point lastTick = Clock::now();
@@ -389,11 +386,8 @@ TEST_F(SoundFaults, MainWindowRidesOutTheServerDying) {
         form.delayWithEvents(20);
     }
     starter.join();
-    ASSERT_TRUE(eventually(
-        [&] {
-            form.delayWithEvents(20);
-            return blockTimes().size() > blocksAtDeath;
-        },
+    ASSERT_TRUE(hc::test::eventuallyWithEvents(
+        form, [&] { return blockTimes().size() > blocksAtDeath; },
         std::chrono::duration_cast<std::chrono::milliseconds>(kResumeLimit)));
     ticker.stop();
     EXPECT_LT(longestGap, 500ms) << "the window stopped handling events for " << ms(longestGap)

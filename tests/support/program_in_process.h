@@ -9,7 +9,24 @@
 #include "runtime/wave_record.h"
 #include "state/program.h"
 
+#include <chrono>
+#include <functional>
+
 namespace hc::test {
+
+// Handles the GUI thread's events, 20 ms at a time, until `done` holds or `limit` has passed;
+// returns done(). What a test waits for in-process usually needs the GUI thread to get there.
+inline bool eventuallyWithEvents(FormRuntime& form, const std::function<bool()>& done,
+                                 std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+        form.delayWithEvents(20);
+    }
+    return true;
+}
 
 class ProgramInProcess {
 public:
