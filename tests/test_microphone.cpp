@@ -90,6 +90,15 @@ const NoMicrophoneRow kNoMicrophoneRows[] = {
     {"monitor_as_default", 1,
      [] {
          EXPECT_TRUE(pactl("set-default-source speakers.monitor").has_value());
+         // PipeWire's session manager applies a new default a moment after pactl returns.
+         EXPECT_TRUE(eventually(
+             [] {
+                 const auto info = pactl("info");
+                 return info &&
+                        info->find("Default Source: speakers.monitor\n") != std::string::npos;
+             },
+             std::chrono::seconds(5)))
+             << "the server never took the monitor as its default";
          return [] {
              EXPECT_TRUE(pactl("set-default-source mic").has_value());
          };
