@@ -11,8 +11,8 @@
 #include "monitor/live_level.h"
 #include "monitor/surfaces.h"
 #include "recording/record_playback.h"
-#include "runtime/sound/media_runtime.h"
 #include "runtime/files/settings.h"
+#include "runtime/sound/media_runtime.h"
 #include "runtime/sound/sound_server.h"
 #include "runtime/sound/wave_record.h"
 

@@ -4,8 +4,8 @@
 // they are plugged in and pulled out, and never hands on the speakers' sound; a recording whose
 // microphone goes away ends there. The speakers play a tone of their own throughout, so that
 // anything taken from their monitor would show.
-#include "runtime/sound/sound_server.h"
 #include "runtime/files/wav.h"
+#include "runtime/sound/sound_server.h"
 #include "runtime/sound/wave_in.h"
 #include "runtime/sound/wave_record.h"
 #include "tests/support/pulse_fixture.h"

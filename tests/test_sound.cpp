@@ -1,8 +1,8 @@
 // Playback and the recorder against the private sound server of the `pulse` fixture: what is
 // played is read back from the speakers' monitor, and the microphone is fed known signals.
+#include "runtime/files/wav.h"
 #include "runtime/sound/media_runtime.h"
 #include "runtime/sound/sound_server.h"
-#include "runtime/files/wav.h"
 #include "runtime/sound/wave_record.h"
 #include "tests/support/sound_rig.h"
 

@@ -1,8 +1,8 @@
 // Without a reachable sound server the program runs on: every sound operation fails quietly.
 // The test environment points the server address at a socket that does not exist.
+#include "runtime/files/wav.h"
 #include "runtime/sound/media_runtime.h"
 #include "runtime/sound/sound_server.h"
-#include "runtime/files/wav.h"
 #include "runtime/sound/wave_in.h"
 #include "runtime/sound/wave_record.h"
 

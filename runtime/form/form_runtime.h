@@ -11,8 +11,8 @@
 // Once the window has been closed, every operation on its controls does nothing (reads give
 // empty values), so a handler that was waiting when the window went can run on safely; it should
 // still check windowAlive() and stop early.
-#include "runtime/form/form_definition.h"
 #include "runtime/draw/gdi.h"
+#include "runtime/form/form_definition.h"
 #include "runtime/form/text_post.h"
 
 #include <cstdint>

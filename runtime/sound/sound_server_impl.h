@@ -2,8 +2,8 @@
 // The inside of SoundServer, shared by the sound layers in this folder only: the threaded
 // mainloop, the context, and the stream helpers every layer needs. See sound_server.h for the
 // thread rules.
-#include "runtime/sound/sound_server.h"
 #include "runtime/files/wav.h"
+#include "runtime/sound/sound_server.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "runtime/sound/wave_in.h"
 
-#include "runtime/sound/sound_server_impl.h"
 #include "runtime/files/wav.h"
+#include "runtime/sound/sound_server_impl.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "runtime/sound/wave_record.h"
 
-#include "runtime/sound/sound_server_impl.h"
 #include "runtime/files/wav.h"
+#include "runtime/sound/sound_server_impl.h"
 
 #include <cstdint>
 #include <limits>
