@@ -164,9 +164,9 @@ void loadMainWindow(Program& program) {
     // The icon's theme name is the desktop entry's, as installed.
     program.form.setProgramIcon("headset-check", appicon::allSizes());
     Program* p = &program;
-    program.recordingSaved = [p](const std::string& path) {
+    program.recordingSaved = [p](const std::string& path, bool cutShort) {
         if (p->state) {
-            showRecordingLevel(*p->state, path);
+            showRecordingLevel(*p->state, path, cutShort);
         }
     };
     program.form.loadStartWindow(mainWindowDefinition(), mainWindowHandlers(program));

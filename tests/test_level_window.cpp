@@ -76,8 +76,8 @@ protected:
     QLabel* level_ = nullptr;
 };
 
-// Each signal in turn. A louder verdict stays for the 3 s the verdict covers, so each step allows
-// for that and a little more.
+// Each signal in turn. A louder verdict stays for the second the line covers, and the microphone
+// feed may start late, so each step allows for several seconds.
 TEST_F(LevelWindow, StatusPartFollowsTheMicrophone) {
     struct Step {
         const char* what;
