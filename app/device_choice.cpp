@@ -12,8 +12,8 @@ namespace {
 // of names tell devices apart ("... Headphones" and "... HDMI 2"); a second in priority only to
 // the level's verdict.
 StatusPartOptions devicePart(std::string_view label) {
-    return {.label = std::string(label), .elideMiddle = true, .leastEms = 3, .share = 1,
-            .priority = 2};
+    return {
+        .label = std::string(label), .elideMiddle = true, .leastEms = 3, .share = 1, .priority = 2};
 }
 
 std::string nameOrNone(const SoundDevice& device) {
@@ -44,12 +44,10 @@ void addList(std::vector<MenuEntry>& lines, std::string_view heading,
     lines.push_back({MenuEntry::Kind::Item, defaultText, !chosenThere,
                      choose ? std::function<void()>([choose] { choose({}); }) : nullptr});
     for (const SoundDevice& device : list) {
-        lines.push_back({MenuEntry::Kind::Item, lineText(list, device),
-                         chosenThere && device.name == chosen,
-                         choose ? std::function<void()>([choose, name = device.name] {
-                             choose(name);
-                         })
-                                : nullptr});
+        lines.push_back(
+            {MenuEntry::Kind::Item, lineText(list, device), chosenThere && device.name == chosen,
+             choose ? std::function<void()>([choose, name = device.name] { choose(name); })
+                    : nullptr});
     }
 }
 

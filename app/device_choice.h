@@ -51,10 +51,11 @@ inline constexpr std::string_view kChosenGoneText = " (所选设备不在，使�
 // while it is there, else "系统默认". Each item is bound to its device as it is made: picking it
 // calls `chooseOutput` or `chooseInput` with the device's name (empty for the default); with no
 // callbacks, items have no handlers.
-std::vector<MenuEntry> deviceMenuLines(
-    const SoundDevices& devices, const std::string& chosenOutput, const std::string& chosenInput,
-    const std::function<void(const std::string&)>& chooseOutput = {},
-    const std::function<void(const std::string&)>& chooseInput = {});
+std::vector<MenuEntry>
+deviceMenuLines(const SoundDevices& devices, const std::string& chosenOutput,
+                const std::string& chosenInput,
+                const std::function<void(const std::string&)>& chooseOutput = {},
+                const std::function<void(const std::string&)>& chooseInput = {});
 
 class DeviceChoice {
 public:

@@ -339,10 +339,9 @@ std::string recordingLevelText(const LevelFigures& figures, bool cutShort) {
     // The verdict first: a status part too narrow for the whole line still shows it.
     const std::string verdict = cutShort ? "录音被中断 (" + decimal(figures.seconds, 1) + " 秒)"
                                          : "录音 " + std::string(verdictText(figures.verdict));
-    return verdict + ": 峰值 " +
-           decimal(figures.peakDbfs, 1) + " 均方根 " + decimal(figures.rmsDbfs, 1) + " 底噪 " +
-           decimal(figures.noiseFloorDbfs, 1) + " dBFS 削波 " + decimal(figures.clippedPercent, 1) +
-           "%";
+    return verdict + ": 峰值 " + decimal(figures.peakDbfs, 1) + " 均方根 " +
+           decimal(figures.rmsDbfs, 1) + " 底噪 " + decimal(figures.noiseFloorDbfs, 1) +
+           " dBFS 削波 " + decimal(figures.clippedPercent, 1) + "%";
 }
 
 } // namespace hc

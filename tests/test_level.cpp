@@ -388,8 +388,7 @@ TEST(LevelReport, RecordingLineOfACutShortRecording) {
     f.rmsDbfs = -15.0;
     f.noiseFloorDbfs = -60.0;
     f.verdict = Verdict::Ok;
-    EXPECT_EQ(recordingLevelText(f),
-              "录音 正常: 峰值 -3.0 均方根 -15.0 底噪 -60.0 dBFS 削波 0.0%");
+    EXPECT_EQ(recordingLevelText(f), "录音 正常: 峰值 -3.0 均方根 -15.0 底噪 -60.0 dBFS 削波 0.0%");
     EXPECT_EQ(recordingLevelText(f, true),
               "录音被中断 (1.2 秒): 峰值 -3.0 均方根 -15.0 底噪 -60.0 dBFS 削波 0.0%");
 }

@@ -11,7 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
+#include <QWidget>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         ::setenv("TMPDIR", temp.path().c_str(), 1);
         hc::loadMainWindow(program);
-        auto* bar = static_cast<QStatusBar*>(form.nativeObject("状态条1"));
+        auto* bar = static_cast<QWidget*>(form.nativeObject("状态条1"));
         ASSERT_NE(bar, nullptr);
         const QList<QLabel*> labels = bar->findChildren<QLabel*>();
         ASSERT_EQ(labels.size(), 2);

@@ -67,8 +67,7 @@ void StatusBarWidget::layOut() {
     for (const auto& entry : parts_) {
         needs.push_back(entry.second->need());
     }
-    const std::vector<int> widths =
-        layOutStatusParts(needs, width() - 2 * kSideMargin, kGap);
+    const std::vector<int> widths = layOutStatusParts(needs, width() - 2 * kSideMargin, kGap);
     int x = kSideMargin;
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         StatusPartLabel* label = parts_[i].second;

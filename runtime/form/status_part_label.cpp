@@ -65,8 +65,8 @@ void StatusPartLabel::measure() {
     const int frame = frameOf(*this);
     const int label = metrics.horizontalAdvance(style_.label);
     const int text = metrics.horizontalAdvance(whole_);
-    const int head = style_.keepHead ? metrics.horizontalAdvance(whole_.left(headLength(whole_)))
-                                     : 0;
+    const int head =
+        style_.keepHead ? metrics.horizontalAdvance(whole_.left(headLength(whole_))) : 0;
     const int least = std::min(text, head + style_.leastEms * metrics.height());
     need_ = {.least = frame + label + least,
              .whole = frame + label + text,

@@ -2,9 +2,9 @@
 // A part of a status bar. It shows its label (kept whole, "输出: ") and its text, shortened to
 // the width the bar gives it: at the end, or in the middle where the end of a text tells it apart
 // from others (device names). With `keepHead`, the text up to its first ": " is kept whole too
-// (a verdict leading its figures), and a text without one is kept whole. Whatever is shortened is shown whole in the tool tip.
-// Other threads post its text through a TextPost: each request shows the newest text; a held
-// text stays until its hold ends, and the newest post follows then.
+// (a verdict leading its figures), and a text without one is kept whole. Whatever is shortened is
+// shown whole in the tool tip. Other threads post its text through a TextPost: each request shows
+// the newest text; a held text stays until its hold ends, and the newest post follows then.
 #include "runtime/form/status_layout.h"
 #include "runtime/form/text_post.h"
 
@@ -15,11 +15,11 @@
 namespace hc {
 
 struct StatusPartStyle {
-    QString label;           // shown before the text, never shortened
+    QString label; // shown before the text, never shortened
     Qt::TextElideMode elide = Qt::ElideRight;
-    bool keepHead = false;   // the text's head up to the first ": " is never shortened
-    int leastEms = 3;        // the least room for the shortened text, in line heights
-    int share = 1;           // see StatusPartNeed
+    bool keepHead = false; // the text's head up to the first ": " is never shortened
+    int leastEms = 3;      // the least room for the shortened text, in line heights
+    int share = 1;         // see StatusPartNeed
     int priority = 0;
 };
 
