@@ -1,7 +1,7 @@
 # Script mode: fails when a source folder includes from a folder above it. The layers, bottom up:
 #   runtime/, assets/          the platform layers and the embedded media
 #   state/                     the program's shared state
-#   monitor/, headphone/, recording/   the features, which never include one another
+#   monitor/, headphone/, recording/, speakers/   the features, which never include one another
 #   app/                       the main window that wires the features together
 # Run by the build (target hc_layers) over the files present at that moment, so a new file is
 # checked without configuring again.
@@ -12,8 +12,9 @@ set(allowed_state state runtime)
 set(allowed_monitor monitor state runtime assets)
 set(allowed_headphone headphone state runtime assets)
 set(allowed_recording recording state runtime assets)
-set(allowed_app app monitor headphone recording state runtime assets)
-set(layered_folders runtime assets state monitor headphone recording app)
+set(allowed_speakers speakers state runtime assets)
+set(allowed_app app monitor headphone recording speakers state runtime assets)
+set(layered_folders runtime assets state monitor headphone recording speakers app)
 
 set(violations "")
 foreach(folder IN LISTS layered_folders)
@@ -38,6 +39,6 @@ endforeach()
 
 if(violations)
     message(FATAL_ERROR "A folder includes from a folder above it or beside it "
-                        "(runtime/, assets/ -> state/ -> monitor/, headphone/, recording/ -> "
+                        "(runtime/, assets/ -> state/ -> monitor/, headphone/, recording/, speakers/ -> "
                         "app/):\n${violations}")
 endif()
