@@ -15,3 +15,10 @@ add_library(hc_sound STATIC
 target_include_directories(hc_sound PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(hc_sound PUBLIC hc_wav Threads::Threads PRIVATE PkgConfig::PULSE)
 hc_warnings(hc_sound)
+
+# The speaker check's playback and recording, timed by the server; its failures are warnings in
+# a logging category of the toolkit's.
+add_library(hc_speaker_probe STATIC speaker_probe.cpp speaker_probe.h)
+target_include_directories(hc_speaker_probe PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(hc_speaker_probe PUBLIC hc_sound PRIVATE PkgConfig::PULSE Qt6::Core)
+hc_warnings(hc_speaker_probe)

@@ -8,11 +8,6 @@
 #include <numbers>
 #include <random>
 
-// Texts a translator finds by this marker (the toolkit's extractor knows the name); the pure
-// library has no translator of its own, so the text stays as written here.
-#ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(scope, text) text
-#endif
 
 namespace hc {
 

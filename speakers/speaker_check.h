@@ -29,6 +29,12 @@
 #include <string>
 #include <vector>
 
+// Texts for the user are marked with the toolkit's no-op translation marker, which its extractor
+// finds; spelled as the toolkit spells it, so that both definitions agree where both are seen.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
 namespace hc {
 
 // The played signal's rate and the recording's: the microphone's capture format (mono, 16-bit).
