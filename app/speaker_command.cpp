@@ -1,7 +1,7 @@
 #include "app/speaker_command.h"
 
 #include "app/check.h"
-#include "runtime/sound_server.h"
+#include "runtime/sound/sound_server.h"
 #include "speakers/speaker_run.h"
 
 #include <QCoreApplication>
@@ -62,11 +62,10 @@ int runSpeakerCheck(int& argc, char** argv, const CommandLine& line) {
                    : kCheckExitNotOk;
     }
     const SpeakerResult& result = outcome.result;
-    const std::string report =
-        line.has("json")
-            ? speakerResultJson(outcome.output, outcome.input, result)
-            : "output: " + outcome.output + "\ninput: " + outcome.input + "\n" +
-                  speakerResultText(result) + "\n";
+    const std::string report = line.has("json")
+                                   ? speakerResultJson(outcome.output, outcome.input, result)
+                                   : "output: " + outcome.output + "\ninput: " + outcome.input +
+                                         "\n" + speakerResultText(result) + "\n";
     std::fputs(report.c_str(), stdout);
     return result.bothHeard() ? kCheckExitOk : kCheckExitNotOk;
 }

@@ -2,7 +2,7 @@
 // The speaker check without a window: `--check --speakers [--output NAME] [--input NAME]
 // [--json]` plays the known signal on the output, listens through the microphone, prints per
 // channel heard or not with its level and the round trip, and exits.
-#include "runtime/command_line.h"
+#include "runtime/files/command_line.h"
 
 namespace hc {
 

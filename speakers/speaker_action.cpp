@@ -1,6 +1,6 @@
 #include "speakers/speaker_action.h"
 
-#include "runtime/sound_server.h"
+#include "runtime/sound/sound_server.h"
 #include "speakers/speaker_run.h"
 
 namespace hc {
@@ -19,8 +19,8 @@ constexpr int kStatusPartMaxWidth = 330;
 } // namespace
 
 SpeakerCheckAction::SpeakerCheckAction(Program& program, std::string_view statusBar)
-    : program_(program), statusBar_(statusBar),
-      self_(std::make_shared<SpeakerCheckAction*>(this)) {}
+    : program_(program), statusBar_(statusBar), self_(std::make_shared<SpeakerCheckAction*>(this)) {
+}
 
 SpeakerCheckAction::~SpeakerCheckAction() {
     cancel_ = true;
@@ -30,8 +30,7 @@ SpeakerCheckAction::~SpeakerCheckAction() {
 }
 
 MenuEntry SpeakerCheckAction::menuEntry() {
-    MenuEntry entry{MenuEntry::Kind::Item,
-                    std::string(kSpeakerCheckEntryText), running_};
+    MenuEntry entry{MenuEntry::Kind::Item, std::string(kSpeakerCheckEntryText), running_};
     entry.chosen = [this] {
         start();
     };

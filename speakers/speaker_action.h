@@ -9,7 +9,7 @@
 //
 // Threads: everything here runs on the GUI thread but the run itself, whose result is posted
 // back; the destructor cancels a run under way and waits for its thread.
-#include "runtime/form_runtime.h"
+#include "runtime/form/form_runtime.h"
 #include "speakers/speaker_check.h"
 #include "state/program.h"
 

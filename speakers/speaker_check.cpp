@@ -8,7 +8,6 @@
 #include <numbers>
 #include <random>
 
-
 namespace hc {
 
 namespace {

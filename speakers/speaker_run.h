@@ -4,7 +4,7 @@
 //
 // Threads: blocks the calling thread (never the sound server's mainloop thread) for about three
 // seconds; `cancel`, set from another thread, ends it early.
-#include "runtime/speaker_probe.h"
+#include "runtime/sound/speaker_probe.h"
 #include "speakers/speaker_check.h"
 
 #include <atomic>
