@@ -11,7 +11,7 @@ namespace hc {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcProbe, "headset-check.sound.speakers")
+Q_LOGGING_CATEGORY(lcProbe, "headset-check.sound.speakers", QtWarningMsg)
 
 using Status = ProbeRun::Status;
 
@@ -46,6 +46,7 @@ struct Probe {
     // Local instants (µs of the monotonic clock) of each stream's sample 0, one note a delivery.
     std::vector<double> recordOrigins;
     std::vector<double> playOrigins;
+    std::vector<double> sinkLatencies;
 
     bool cancelled() const { return cancel != nullptr && cancel->load(); }
     bool done() const {
@@ -88,6 +89,7 @@ struct Probe {
         }
         playOrigins.push_back(now - static_cast<double>(played) -
                               static_cast<double>(timing->sink_usec));
+        sinkLatencies.push_back(static_cast<double>(timing->sink_usec));
     }
 };
 
@@ -240,6 +242,17 @@ ProbeRun playAndRecord(SoundServer& sound, std::span<const std::int16_t> stereo,
         const double gapUsec = median(probe.playOrigins) - median(probe.recordOrigins);
         run.playStart = gapUsec * rateHz / 1e6;
         run.timed = true;
+        const auto [rLow, rHigh] =
+            std::minmax_element(probe.recordOrigins.begin(), probe.recordOrigins.end());
+        const auto [pLow, pHigh] =
+            std::minmax_element(probe.playOrigins.begin(), probe.playOrigins.end());
+        const auto [sLow, sHigh] =
+            std::minmax_element(probe.sinkLatencies.begin(), probe.sinkLatencies.end());
+        qCDebug(lcProbe,
+                "record origins %zu spread %.0f us; play origins %zu spread %.0f us; sink latency "
+                "median %.0f min %.0f max %.0f us",
+                probe.recordOrigins.size(), *rHigh - *rLow, probe.playOrigins.size(),
+                *pHigh - *pLow, median(probe.sinkLatencies), *sLow, *sHigh);
     } else {
         qCWarning(lcProbe, "The sound server gave no timing for the speaker check's streams");
     }
