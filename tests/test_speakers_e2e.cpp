@@ -3,6 +3,7 @@
 // channel (the left is dead), the rig's own microphone that hears none of it (room noise at
 // −30 dBFS fed in), and a delay line between the speakers and the microphone whose delay the
 // round trip must follow.
+#include "tests/support/program_run.h"
 #include "tests/support/pulse_fixture.h"
 #include "tests/support/sound_rig.h"
 
@@ -25,27 +26,14 @@ namespace {
 
 namespace rig = hc::testing;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-};
+using rig::ProgramRun;
 
+// The program's speaker check with `arguments`; standard error is dropped, and no screen is
+// reachable.
 ProgramRun speakers(const std::string& arguments) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                rig::shellQuoted(HC_PROGRAM_PATH) + " --check --speakers " +
-                                arguments + " 2>/dev/null";
-    ProgramRun run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 512> chunk{};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
-        run.out += chunk.data();
-    }
-    const int wait = ::pclose(pipe);
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    return run;
+    return rig::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY " +
+                           rig::shellQuoted(HC_PROGRAM_PATH) + " --check --speakers " + arguments +
+                           " 2>/dev/null");
 }
 
 // The raw text of a field's value in a flat JSON object.

@@ -93,6 +93,15 @@ struct Probe {
     }
 };
 
+// Either stream failing (its device gone, the connection lost) ends the run.
+void onStreamState(pa_stream* stream, void* userdata) {
+    auto* probe = static_cast<Probe*>(userdata);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        probe->failed = true;
+    }
+    probe->server->signal();
+}
+
 pa_stream* newProbeStream(SoundServer::Impl& server, const char* name, int channels,
                           std::uint32_t rateHz) {
     return server.newStream(name, pcmFormat(static_cast<std::uint16_t>(channels), rateHz, 16));
@@ -139,16 +148,7 @@ ProbeRun playAndRecord(SoundServer& sound, std::span<const std::int16_t> stereo,
         qCWarning(lcProbe, "The speaker check's record stream could not be made");
         return run;
     }
-    pa_stream_set_state_callback(
-        probe.record,
-        [](pa_stream* s, void* userdata) {
-            auto* p = static_cast<Probe*>(userdata);
-            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) {
-                p->failed = true;
-            }
-            p->server->signal();
-        },
-        &probe);
+    pa_stream_set_state_callback(probe.record, onStreamState, &probe);
     pa_stream_set_read_callback(
         probe.record,
         [](pa_stream* s, std::size_t /*bytes*/, void* userdata) {
@@ -185,16 +185,7 @@ ProbeRun playAndRecord(SoundServer& sound, std::span<const std::int16_t> stereo,
         playAttr.prebuf = static_cast<std::uint32_t>(-1);
         playAttr.minreq = static_cast<std::uint32_t>(-1);
         if (probe.play != nullptr) {
-            pa_stream_set_state_callback(
-                probe.play,
-                [](pa_stream* s, void* userdata) {
-                    auto* p = static_cast<Probe*>(userdata);
-                    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) {
-                        p->failed = true;
-                    }
-                    p->server->signal();
-                },
-                &probe);
+            pa_stream_set_state_callback(probe.play, onStreamState, &probe);
         }
         if (probe.play == nullptr ||
             pa_stream_connect_playback(probe.play, run.output.c_str(), &playAttr,
