@@ -15,6 +15,7 @@
 #include "runtime/sound/media_runtime.h"
 #include "runtime/sound/sound_server.h"
 #include "runtime/sound/wave_record.h"
+#include "speakers/speaker_action.h"
 
 #include <array>
 #include <optional>
@@ -200,6 +201,14 @@ int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     form.registerExitRoutine([&program] { onProgramExit(program); });
     loadMainWindow(program);
     devices.attach(kStatusBar, kLevelPart);
+    // The speaker check joins the device menu, after its own entries.
+    SpeakerCheckAction speakers(program, kStatusBar);
+    form.setContextMenu([&devices, &speakers] {
+        std::vector<MenuEntry> lines = devices.menu();
+        lines.push_back({MenuEntry::Kind::Separator});
+        lines.push_back(speakers.menuEntry());
+        return lines;
+    });
     return form.runMessageLoop();
 }
 
