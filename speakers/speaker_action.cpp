@@ -12,9 +12,10 @@ namespace {
 constexpr std::string_view kChannelTimer = "时钟1";
 constexpr std::string_view kChannelButton = "按钮1";
 constexpr std::string_view kRecordButton = "录音按钮";
-// Room for "左声道: 听到 −23 dBFS; 右声道: 听到 −25 dBFS; 延迟 42 ms"; a longer text is
-// shortened, with the whole of it as the part's tool tip.
-constexpr int kStatusPartMaxWidth = 330;
+// The result's part, added at the bar's right-hand end by the first run. A long result is
+// shortened within its share, with the whole of it as the part's tool tip; it gives way before
+// the level's verdict and the devices when the bar is short of room.
+const StatusPartOptions kResultPartOptions{.leastEms = 4, .share = 2, .priority = 1};
 
 } // namespace
 
@@ -47,10 +48,10 @@ bool SpeakerCheckAction::otherTestRunning() const {
 
 void SpeakerCheckAction::showInPart(const std::string& text) {
     FormRuntime& form = program_.form;
-    if (statusPart_ < 0) {
-        statusPart_ = form.addStatusPart(statusBar_, kStatusPartMaxWidth);
+    if (!partAdded_) {
+        partAdded_ = form.addStatusPart(statusBar_, kSpeakerResultPart, kResultPartOptions);
     }
-    form.setStatusText(statusBar_, statusPart_, text);
+    form.setStatusPartText(statusBar_, kSpeakerResultPart, text);
 }
 
 void SpeakerCheckAction::start() {

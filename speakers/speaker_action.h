@@ -29,6 +29,9 @@ inline constexpr std::string_view kSpeakerCheckRunningText =
 inline constexpr std::string_view kSpeakerCheckBusyText =
     QT_TRANSLATE_NOOP("speakers", "扬声器检查: 请先停止声道测试或录音测试");
 
+// The status part that shows a run's result, from the first run on.
+inline constexpr std::string_view kSpeakerResultPart = "speakers";
+
 class SpeakerCheckAction {
 public:
     SpeakerCheckAction(Program& program, std::string_view statusBar);
@@ -41,8 +44,6 @@ public:
     // Starts a run, unless one is under way or the channel test or the record test runs.
     void start();
     bool running() const { return running_; }
-    // The part of the status bar that shows the result; -1 before the first run.
-    int statusPart() const { return statusPart_; }
 
 private:
     void finish(const std::string& text);
@@ -51,7 +52,7 @@ private:
 
     Program& program_;
     std::string statusBar_;
-    int statusPart_ = -1;
+    bool partAdded_ = false;
     bool running_ = false;
     std::atomic<bool> cancel_{false};
     std::thread worker_;
