@@ -44,6 +44,23 @@ struct ProbeRun {
     bool timed = false;
 };
 
+// One timing snapshot of the recording: how many frames the server had captured for it (its
+// write index), and the instant (µs of the server's clock) its sample 0 was captured by that
+// snapshot.
+struct RecordTiming {
+    std::size_t frames = 0;
+    double originUs = 0.0;
+};
+
+// Puts back, as silence, frames that the server lost from a recording between two snapshots
+// (a stalled graph drops them without a hole), and takes out any it added, so that sample k of
+// `samples` is again captured k frames after sample 0. A loss shows as a lasting step in the
+// snapshots' origins: time went on while the write index did not. A lone late snapshot (the
+// server answered late) is no step. `timings` are in the order they came. Returns the instant
+// sample 0 was captured: the median origin, each taken back by the steps before it.
+double mendRecording(std::vector<std::int16_t>& samples, std::span<const RecordTiming> timings,
+                     std::uint32_t rateHz);
+
 // Plays `stereo` (interleaved 16-bit at `rateHz`) on the output in use and records the microphone
 // in use at the same rate in mono, until `recordFrames` frames after the playback's start are in.
 ProbeRun playAndRecord(SoundServer& server, std::span<const std::int16_t> stereo,
