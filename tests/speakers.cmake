@@ -3,7 +3,9 @@ hc_test(test_speaker_check SOURCES test_speaker_check.cpp LIBS hc_speaker_check)
 
 # The delay line of the speaker rigs (tests/fixtures/speaker-loop), also used by
 # scripts/measure-speakers.
+pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 add_executable(hc_delay_line support/delay_line.cpp)
+target_link_libraries(hc_delay_line PRIVATE PkgConfig::PULSE_SIMPLE)
 hc_warnings(hc_delay_line)
 
 # The real program's --check --speakers against speaker rigs on both servers.

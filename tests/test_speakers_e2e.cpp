@@ -131,30 +131,23 @@ TEST(SpeakerNoise, RoomNoiseIsNotHeard) {
         << run.out;
 }
 
-// The round trip grows by the delay put in. The line's own latency stays the same while its
-// playback never runs dry; on a busy machine it may, and then it grows for good. So the line is
-// measured at 0 ms on both sides of the 200 ms run, and an attempt where those two disagree by
-// more than the spread of one run's timing (a few milliseconds) is the rig's drift, tried again.
+// The round trip grows by the delay put in, to a millisecond or two. The line's own latency never
+// changes while it runs, even when it stalls on a busy machine, so the 0 ms runs on both sides
+// of the 200 ms run agree too.
 TEST(SpeakerDelay, RoundTripFollowsAnInsertedDelay) {
     const SpeakerLoop loop(std::string("delay ") + rig::shellQuoted(HC_DELAY_LINE_PATH));
     std::string record;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::array<double, 3> trips{};
-        const std::array<int, 3> delays{0, 200, 0};
-        for (std::size_t i = 0; i < delays.size(); ++i) {
-            ASSERT_EQ(SpeakerLoop::script("set " + std::to_string(delays[i])), 0);
-            const ProgramRun run = speakers("--input loopmic --json");
-            ASSERT_EQ(run.status, 0) << run.out;
-            trips[i] = number(run.out, "round_trip_ms");
-            record += run.out;
-        }
-        if (std::abs(trips[2] - trips[0]) > 6.0) {
-            continue;
-        }
-        EXPECT_NEAR(trips[1] - (trips[0] + trips[2]) / 2.0, 200.0, 8.0) << record;
-        return;
+    std::array<double, 3> trips{};
+    const std::array<int, 3> delays{0, 200, 0};
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+        ASSERT_EQ(SpeakerLoop::script("set " + std::to_string(delays[i])), 0);
+        const ProgramRun run = speakers("--input loopmic --json");
+        ASSERT_EQ(run.status, 0) << run.out;
+        trips[i] = number(run.out, "round_trip_ms");
+        record += run.out;
     }
-    FAIL() << "the delay line's own latency drifted in every attempt:\n" << record;
+    EXPECT_NEAR(trips[2], trips[0], 3.0) << record;
+    EXPECT_NEAR(trips[1] - (trips[0] + trips[2]) / 2.0, 200.0, 3.0) << record;
 }
 
 TEST(SpeakerMistakes, UsageAndMissingDevices) {
