@@ -15,3 +15,6 @@ target_compile_definitions(test_speakers_e2e PRIVATE
                            HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>"
                            HC_DELAY_LINE_PATH="$<TARGET_FILE:hc_delay_line>")
 add_dependencies(test_speakers_e2e headset-check hc_delay_line)
+
+# The recording's grid mended from the server's timing snapshots (no server needed).
+hc_test(test_speaker_probe SOURCES test_speaker_probe.cpp LIBS hc_speaker_probe)

@@ -3,13 +3,25 @@
 // where in the recording the playback started, by the sound server's own timing of both streams.
 // For the speaker check; the live capture and other sounds go on meanwhile.
 //
-// Timing: both streams ask the server for timing updates. Each time the recording delivers, the
-// moment its sample 0 was captured (now minus the stream's capture position, which counts what
-// still waits in the source) and the moment the playback's sample 0 was taken from the program's
-// stream for the output (now minus the play position, minus the output's latency still queued
-// after it) are noted; the medians of those instants, an instant apart per delivery, put the
-// playback's start on the recording's sample grid. Holes in the recording keep their place as
-// silence, so the grid stays whole.
+// Timing: after each delivery of the microphone, the server is asked for a snapshot of each
+// stream's timing (no automatic updates, no interpolation): its clock when it answered, the
+// stream's index, and the device's latency. Each snapshot places the stream's sample 0 on the
+// server's clock, and both streams' snapshots use the same clock:
+//  - the playback's sample 0 leaves the output at  stamp − read index + output latency
+//    (the read index less what the output still holds, as the server reports it);
+//  - the recording's sample 0 was captured at  stamp − write index − microphone latency
+//    (+ the monitored output's latency, for a monitor).
+// The median over the snapshots of each stream gives the two instants; their difference puts
+// the playback's start on the recording's sample grid (`playStart`). Frames the server lost from
+// the recording (a stalled graph) show as a lasting step of its snapshots and are put back as
+// silence (mendRecording), as holes are, so the grid stays whole.
+//
+// So the round trip measured from `playStart` is: from the moment the server says the first
+// sample leaves the output, to the moment the microphone captured it by the server's account.
+// It holds what neither device reports to the server (for Bluetooth, most of the codec and the
+// radio; for a loop cable or the air, the path itself) and any error in what they do report.
+// It does not hold the program's own queue, the server's buffer before the output, or the
+// latencies the output and the microphone report.
 //
 // Threads: playAndRecord blocks the calling thread, never the connection's mainloop thread, for
 // the signal's length plus the recording's wait; `cancel`, when set from another thread, ends it
