@@ -92,6 +92,14 @@ struct ProbeRecording {
     std::span<const std::int16_t> samples;
     double playStart = 0.0;
     bool timed = false;
+    // Where the playback fell behind after its start: from played sample `from` on, the signal
+    // started `samples` later than playStart says (less than 0: earlier). A burst is looked for
+    // with the shifts before its middle.
+    struct Shift {
+        std::size_t from = 0;
+        double samples = 0.0;
+    };
+    std::span<const Shift> shifts;
 };
 
 struct ChannelResult {

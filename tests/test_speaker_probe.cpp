@@ -41,7 +41,7 @@ class Mend : public testing::TestWithParam<Row> {};
 
 TEST_P(Mend, PutsTheGridBack) {
     const Row& row = GetParam();
-    std::vector<RecordTiming> timings;
+    std::vector<StreamTiming> timings;
     for (std::size_t i = 0; i < kShots; ++i) {
         // Answers vary by a fraction of a millisecond, as on an idle machine.
         double origin = kBaseUs + static_cast<double>((i * 37) % 5) * 100.0;
@@ -58,29 +58,36 @@ TEST_P(Mend, PutsTheGridBack) {
     const double origin = mendRecording(mended, timings, kRate);
     EXPECT_NEAR(origin, kBaseUs, 300.0);
 
-    // Walk the recording as it came beside the mended one, step by step.
+    // Walk the recording as it came beside the mended one, step by step. The answers' spread
+    // leaves a step's size uncertain by a few frames (a few tenths of a millisecond).
+    constexpr std::ptrdiff_t kFrames = 5;
+    std::ptrdiff_t offset = 0; // where a frame as it came sits in the mended recording
     std::size_t from = 0;
-    std::size_t to = 0;
-    std::size_t lost = 0;
-    std::size_t gained = 0;
+    const auto at = [&](std::size_t frame) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(frame) + offset);
+    };
     for (const auto& [frame, frames] : row.expected) {
-        for (; from < frame; ++from, ++to) {
-            ASSERT_EQ(mended[to], came[from]) << row.name << " at " << from;
+        for (; from < frame; ++from) {
+            ASSERT_EQ(mended[at(from)], came[from]) << row.name << " at " << from;
         }
         if (frames > 0) {
-            for (std::ptrdiff_t k = 0; k < frames; ++k, ++to) {
-                ASSERT_EQ(mended[to], 0) << row.name << ": silence put in at " << frame;
+            std::ptrdiff_t silence = 0;
+            while (mended[at(from) + static_cast<std::size_t>(silence)] == 0) {
+                ++silence;
             }
-            lost += static_cast<std::size_t>(frames);
+            EXPECT_NEAR(silence, frames, kFrames) << row.name << ": silence put in at " << frame;
+            offset += silence;
         } else {
-            from += static_cast<std::size_t>(-frames);
-            gained += static_cast<std::size_t>(-frames);
+            const std::ptrdiff_t skipped = mended[at(from)] - came[from];
+            EXPECT_NEAR(skipped, -frames, kFrames) << row.name << ": frames taken out at " << frame;
+            offset -= skipped;
+            from += static_cast<std::size_t>(skipped);
         }
     }
-    for (; from < came.size(); ++from, ++to) {
-        ASSERT_EQ(mended[to], came[from]) << row.name << " at " << from;
+    for (; from < came.size(); ++from) {
+        ASSERT_EQ(mended[at(from)], came[from]) << row.name << " at " << from;
     }
-    EXPECT_EQ(mended.size(), came.size() + lost - gained) << row.name;
+    EXPECT_EQ(mended.size(), at(came.size())) << row.name;
 }
 
 // 5 ms at 16 kHz is 80 frames; a step found at snapshot n is put in after snapshot n-1's frame.

@@ -40,7 +40,8 @@ double median(std::vector<double> values) {
 // stream's queue and device stood then.
 struct Snapshot {
     double stampUs = 0.0;
-    std::size_t frames = 0; // the record stream's write index in frames
+    // The recording's write index, or the frame of the playback leaving the output, in frames.
+    std::size_t frames = 0;
     double indexUs = 0.0;   // the play stream's read index or the record stream's write index
     double deviceUs = 0.0;  // the output's latency (sink_usec) or the microphone's (source_usec)
     double monitorUs = 0.0; // for a record stream: the monitored output's latency, if any
@@ -119,6 +120,7 @@ struct Probe {
             // Only while the signal plays: before it starts and once it has run out, the read
             // index stands still while the clock goes on.
             const double playedUs = shot.indexUs - shot.deviceUs;
+            shot.frames = static_cast<std::size_t>(std::max(0.0, playedUs) * rateHz / 1e6);
             if (timing->playing != 0 && playedUs > 0.0 &&
                 playedUs < static_cast<double>(playFrames) * 1e6 / rateHz - 1e5) {
                 playTimes.push_back(shot);
@@ -174,22 +176,25 @@ constexpr auto kTimingFlags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE;
 
 } // namespace
 
-double mendRecording(std::vector<std::int16_t>& samples, std::span<const RecordTiming> timings,
-                     std::uint32_t rateHz) {
+namespace {
+
+// The lasting steps in a stream's snapshots, and where its sample 0 stands before them.
+struct Steps {
+    double originUs = 0.0;
+    std::vector<PlayStep> steps; // frame of the stream, and frames later (less than 0: earlier)
+};
+
+Steps findSteps(std::span<const StreamTiming> timings, std::uint32_t rateHz) {
+    Steps found;
     if (timings.empty()) {
-        return 0.0;
+        return found;
     }
-    struct Step {
-        std::size_t at;    // frame of the recording as it came
-        std::ptrdiff_t by; // frames lost (more than 0) or added (less than 0) there
-    };
-    std::vector<Step> steps;
     std::vector<double> origins; // each taken back by the steps before it
     std::vector<double> head;
     for (std::size_t i = 0; i < std::min(kStepRun, timings.size()); ++i) {
         head.push_back(timings[i].originUs);
     }
-    double reference = median(head);
+    const double reference = median(head);
     double shift = 0.0; // the steps so far, in µs
     for (std::size_t i = 0; i < timings.size(); ++i) {
         const double off = timings[i].originUs - shift - reference;
@@ -198,38 +203,62 @@ double mendRecording(std::vector<std::int16_t>& samples, std::span<const RecordT
             for (std::size_t j = i; j < i + kStepRun; ++j) {
                 run.push_back(timings[j].originUs - shift - reference);
             }
+            // All beyond the line on one side, and all but one (a late answer) close together.
             const auto [low, high] = std::minmax_element(run.begin(), run.end());
-            const bool lasting = (*low > kStepUs || *high < -kStepUs) && *high - *low < kStepUs;
-            if (lasting) {
-                const double step = median(run);
-                const auto frames = static_cast<std::ptrdiff_t>(std::lround(step * rateHz / 1e6));
-                // Somewhere after the last snapshot before the step; its write index is the
-                // earliest place the frames can be missing from.
+            const double middle = median(run);
+            const auto close = std::count_if(run.begin(), run.end(), [middle](double v) {
+                return std::abs(v - middle) < kStepUs / 2.0;
+            });
+            const bool lasting = (*low > kStepUs || *high < -kStepUs) &&
+                                 static_cast<std::size_t>(close) + 1 >= run.size();
+            const auto frames = std::lround(middle * rateHz / 1e6);
+            if (lasting && frames != 0) {
+                // Somewhere after the last snapshot before the step; its frame is the earliest
+                // place the step can be.
                 const std::size_t at = i > 0 ? timings[i - 1].frames : 0;
-                if (frames != 0) {
-                    steps.push_back({at, frames});
-                    qCDebug(lcProbe,
-                            "the recording lost %td frames (a negative count: gained) "
-                            "after frame %zu",
-                            frames, at);
-                }
+                found.steps.push_back({at, static_cast<double>(frames)});
                 shift += static_cast<double>(frames) * 1e6 / rateHz;
             }
         }
         origins.push_back(timings[i].originUs - shift);
     }
+    found.originUs = median(origins);
+    return found;
+}
+
+} // namespace
+
+double mendRecording(std::vector<std::int16_t>& samples, std::span<const StreamTiming> timings,
+                     std::uint32_t rateHz) {
+    const Steps found = findSteps(timings, rateHz);
     // From the last step back, so that each frame number still means the recording as it came.
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-        const auto at = static_cast<std::ptrdiff_t>(std::min(step->at, samples.size()));
-        if (step->by > 0) {
-            samples.insert(samples.begin() + at, static_cast<std::size_t>(step->by), 0);
+    for (auto step = found.steps.rbegin(); step != found.steps.rend(); ++step) {
+        const auto at = static_cast<std::ptrdiff_t>(std::min(step->frame, samples.size()));
+        const auto by = static_cast<std::ptrdiff_t>(step->frames);
+        qCDebug(lcProbe, "the recording lost %td frames (a negative count: gained) after frame %td",
+                by, at);
+        if (by > 0) {
+            samples.insert(samples.begin() + at, static_cast<std::size_t>(by), 0);
         } else {
-            const std::ptrdiff_t end = std::min<std::ptrdiff_t>(
-                at - step->by, static_cast<std::ptrdiff_t>(samples.size()));
+            const std::ptrdiff_t end =
+                std::min<std::ptrdiff_t>(at - by, static_cast<std::ptrdiff_t>(samples.size()));
             samples.erase(samples.begin() + at, samples.begin() + end);
         }
     }
-    return median(origins);
+    return found.originUs;
+}
+
+double timePlayback(std::span<const StreamTiming> timings, std::uint32_t rateHz,
+                    std::vector<PlayStep>& steps) {
+    Steps found = findSteps(timings, rateHz);
+    for (const PlayStep& step : found.steps) {
+        qCDebug(lcProbe,
+                "the playback fell %.0f frames behind (a negative count: ahead) at frame "
+                "%zu",
+                step.frames, step.frame);
+    }
+    steps = std::move(found.steps);
+    return found.originUs;
 }
 
 ProbeRun playAndRecord(SoundServer& sound, std::span<const std::int16_t> stereo,
@@ -350,22 +379,22 @@ ProbeRun playAndRecord(SoundServer& sound, std::span<const std::int16_t> stereo,
     run.status = Status::Done;
     run.samples = std::move(probe.samples);
     if (!probe.recordTimes.empty() && !probe.playTimes.empty()) {
-        std::vector<RecordTiming> recordTimings;
+        std::vector<StreamTiming> recordTimings;
         for (const Snapshot& shot : probe.recordTimes) {
             recordTimings.push_back({shot.frames, shot.originUs});
         }
-        std::vector<double> playOrigins;
+        std::vector<StreamTiming> playTimings;
         for (const Snapshot& shot : probe.playTimes) {
-            playOrigins.push_back(shot.originUs);
+            playTimings.push_back({shot.frames, shot.originUs});
         }
         const double recordOrigin = mendRecording(run.samples, recordTimings, rateHz);
-        const double playOrigin = median(playOrigins);
+        const double playOrigin = timePlayback(playTimings, rateHz, run.playSteps);
         run.playStart = (playOrigin - recordOrigin) * rateHz / 1e6;
         run.timed = true;
         qCDebug(lcProbe,
                 "record origin %.0f us from %zu snapshots; play origin %.0f us from %zu; "
                 "play start %.2f samples",
-                recordOrigin, recordTimings.size(), playOrigin, playOrigins.size(), run.playStart);
+                recordOrigin, recordTimings.size(), playOrigin, playTimings.size(), run.playStart);
     } else {
         qCWarning(lcProbe, "The sound server gave no timing for the speaker check's streams");
     }

@@ -14,7 +14,9 @@
 // The median over the snapshots of each stream gives the two instants; their difference puts
 // the playback's start on the recording's sample grid (`playStart`). Frames the server lost from
 // the recording (a stalled graph) show as a lasting step of its snapshots and are put back as
-// silence (mendRecording), as holes are, so the grid stays whole.
+// silence (mendRecording), as holes are, so the grid stays whole; a stall of the playback shows
+// the same way in its snapshots and is told in `playSteps`, so that what played after it is
+// looked for that much later.
 //
 // So the round trip measured from `playStart` is: from the moment the server says the first
 // sample leaves the output, to the moment the microphone captured it by the server's account.
@@ -37,6 +39,14 @@ namespace hc {
 
 class SoundServer;
 
+// Where the playback fell behind the server's clock after it started (a stalled graph): from
+// play frame `frame` on, the signal left the output `frames` frames later than the start says
+// (less than 0: earlier).
+struct PlayStep {
+    std::size_t frame = 0;
+    double frames = 0.0;
+};
+
 struct ProbeRun {
     enum class Status {
         Done,         // played and recorded to the end
@@ -54,12 +64,15 @@ struct ProbeRun {
     // `samples`; valid when `timed`.
     double playStart = 0.0;
     bool timed = false;
+    // Where the playback fell behind after its start, in the order they came; valid when `timed`.
+    std::vector<PlayStep> playSteps;
 };
 
-// One timing snapshot of the recording: how many frames the server had captured for it (its
-// write index), and the instant (µs of the server's clock) its sample 0 was captured by that
-// snapshot.
-struct RecordTiming {
+// One timing snapshot of a stream: for the recording, how many frames the server had captured
+// for it (its write index) and the instant (µs of the server's clock) its sample 0 was captured
+// by that snapshot; for the playback, the frame then leaving the output, and the instant its
+// sample 0 left it.
+struct StreamTiming {
     std::size_t frames = 0;
     double originUs = 0.0;
 };
@@ -70,8 +83,12 @@ struct RecordTiming {
 // snapshots' origins: time went on while the write index did not. A lone late snapshot (the
 // server answered late) is no step. `timings` are in the order they came. Returns the instant
 // sample 0 was captured: the median origin, each taken back by the steps before it.
-double mendRecording(std::vector<std::int16_t>& samples, std::span<const RecordTiming> timings,
+double mendRecording(std::vector<std::int16_t>& samples, std::span<const StreamTiming> timings,
                      std::uint32_t rateHz);
+// The same steps found in the playback's snapshots, put in `steps`; returns the instant its
+// sample 0 left the output, before any step.
+double timePlayback(std::span<const StreamTiming> timings, std::uint32_t rateHz,
+                    std::vector<PlayStep>& steps);
 
 // Plays `stereo` (interleaved 16-bit at `rateHz`) on the output in use and records the microphone
 // in use at the same rate in mono, until `recordFrames` frames after the playback's start are in.
