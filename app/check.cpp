@@ -1,9 +1,9 @@
 #include "app/check.h"
 
 #include "monitor/level.h"
-#include "runtime/command_line.h"
-#include "runtime/input_listener.h"
-#include "runtime/sound_server.h"
+#include "runtime/files/command_line.h"
+#include "runtime/sound/input_listener.h"
+#include "runtime/sound/sound_server.h"
 
 #include <QCoreApplication>
 #include <chrono>

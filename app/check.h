@@ -2,7 +2,7 @@
 // The microphone check without a window: `--check [--seconds N] [--input NAME] [--json]` listens
 // to the microphone, prints its level and a verdict, and exits. Needs no screen and plays
 // nothing.
-#include "runtime/command_line.h"
+#include "runtime/files/command_line.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 // output (answers) or standard error (mistakes) and needs no screen.
 #include "app/command_options.h"
 #include "app/device_choice.h"
-#include "runtime/command_line.h"
-#include "runtime/sound_server.h"
+#include "runtime/files/command_line.h"
+#include "runtime/sound/sound_server.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // The program's command-line options: one table that the parser, --help and the manual page are
 // all made from. Plain data with no library behind it, so the manual page's generator includes
 // it without Qt. A new option is a new row here and its handling in app/command_line.cpp.
-#include "runtime/command_line.h"
+#include "runtime/files/command_line.h"
 
 #include <string_view>
 

@@ -7,9 +7,9 @@
 //
 // Threads: the GUI thread. The sound server's notices reach it through FormRuntime::post.
 #include "app/command_options.h"
-#include "runtime/form_runtime.h"
-#include "runtime/settings.h"
-#include "runtime/sound_server.h"
+#include "runtime/files/settings.h"
+#include "runtime/form/form_runtime.h"
+#include "runtime/sound/sound_server.h"
 
 #include <memory>
 #include <string>

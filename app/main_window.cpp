@@ -11,10 +11,10 @@
 #include "monitor/live_level.h"
 #include "monitor/surfaces.h"
 #include "recording/record_playback.h"
-#include "runtime/media_runtime.h"
-#include "runtime/settings.h"
-#include "runtime/sound_server.h"
-#include "runtime/wave_record.h"
+#include "runtime/files/settings.h"
+#include "runtime/sound/media_runtime.h"
+#include "runtime/sound/sound_server.h"
+#include "runtime/sound/wave_record.h"
 
 #include <array>
 #include <optional>

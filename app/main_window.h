@@ -1,7 +1,7 @@
 #pragma once
 // The main window's own events, the wiring of every control's events to the program's handlers,
 // and the program's entry.
-#include "runtime/form_runtime.h"
+#include "runtime/form/form_runtime.h"
 #include "state/program.h"
 
 namespace hc {

@@ -1,6 +1,6 @@
 #pragma once
 // The main window: its settings, its 23 controls and the handler of each event.
-#include "runtime/form_definition.h"
+#include "runtime/form/form_definition.h"
 
 namespace hc {
 

@@ -1,7 +1,7 @@
 // The Fourier transform wrapper against a bare FFTW plan of the same kind, N = 512: the cost the
 // wrapper adds (size check, plan lookup) over FFTW itself. Both reload the same block first, as
 // the live display does.
-#include "runtime/fourier.h"
+#include "runtime/draw/fourier.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // Beside them, in the same run, the same measurements for a bare stream of the sound library
 // (connect, write, trigger; cork and flush), which is the floor the server itself sets.
 // Needs the private sound server (scripts/bench starts one).
-#include "runtime/media_runtime.h"
-#include "runtime/sound_server.h"
-#include "runtime/wav.h"
+#include "runtime/files/wav.h"
+#include "runtime/sound/media_runtime.h"
+#include "runtime/sound/sound_server.h"
 #include "tests/support/sound_rig.h"
 
 #include <algorithm>

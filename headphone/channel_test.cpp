@@ -1,8 +1,8 @@
 #include "headphone/channel_test.h"
 
 #include "assets/assets.h"
-#include "runtime/form_runtime.h"
-#include "runtime/media_runtime.h"
+#include "runtime/form/form_runtime.h"
+#include "runtime/sound/media_runtime.h"
 
 namespace hc {
 

@@ -3,8 +3,8 @@
 #include "monitor/band_bars.h"
 #include "monitor/capture_block.h"
 #include "monitor/live_level.h"
-#include "runtime/form_runtime.h"
-#include "runtime/sound_server.h"
+#include "runtime/form/form_runtime.h"
+#include "runtime/sound/sound_server.h"
 
 #include <array>
 #include <vector>

@@ -4,9 +4,9 @@
 // by the trace and the spectrum on the notification thread.
 //
 // The device is the default microphone and follows it as microphones come and go (see
-// runtime/wave_in.h). When there is none to capture from, the displays are put at rest at once,
-// rather than left showing the last block as if it were live, and the label over the trace says
-// so until a microphone is captured again: one quiet line, not a box per unplug.
+// runtime/sound/wave_in.h). When there is none to capture from, the displays are put at rest at
+// once, rather than left showing the last block as if it were live, and the label over the trace
+// says so until a microphone is captured again: one quiet line, not a box per unplug.
 //
 // Threads: startCapture and stopCapture run on the GUI thread; the notification routine runs on
 // the sound connection's mainloop thread, one at a time, with the mainloop lock held. Both
@@ -28,7 +28,7 @@
 //     starts, released after it stops.
 // So once stopCapture has returned, the drawing surfaces and the state may be released at once.
 #include "monitor/displays.h"
-#include "runtime/wave_in.h"
+#include "runtime/sound/wave_in.h"
 #include "state/program.h"
 
 #include <cstdint>

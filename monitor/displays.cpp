@@ -3,7 +3,7 @@
 #include "monitor/band_bars.h"
 #include "monitor/live_level.h"
 #include "monitor/trace.h"
-#include "runtime/gdi.h"
+#include "runtime/draw/gdi.h"
 
 namespace hc {
 

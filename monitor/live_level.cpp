@@ -1,6 +1,6 @@
 #include "monitor/live_level.h"
 
-#include "runtime/wav.h"
+#include "runtime/files/wav.h"
 
 #include <fstream>
 #include <iterator>

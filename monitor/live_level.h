@@ -4,7 +4,7 @@
 // verdict of the last three go to a status line. After a record test, that recording's figures
 // and verdict stand in the line for a while instead.
 #include "monitor/level.h"
-#include "runtime/text_post.h"
+#include "runtime/form/text_post.h"
 #include "state/app_state.h"
 
 #include <chrono>

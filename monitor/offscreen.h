@@ -2,7 +2,7 @@
 // Stand-ins for the two monitor canvases when there is no window: front buffers of the canvases'
 // sizes, reached through window handles as the form runtime would hand them out. Tests and
 // benchmarks draw through these exactly as the program draws through its canvases.
-#include "runtime/gdi.h"
+#include "runtime/draw/gdi.h"
 #include "state/app_state.h"
 
 #include <memory>

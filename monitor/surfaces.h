@@ -3,7 +3,7 @@
 // context over its front buffer and a memory context with a bitmap of the canvas's size, plus the
 // trace pen, the gradient the bars are cut from, the background brush and the clearing
 // rectangle both displays share.
-#include "runtime/gdi.h"
+#include "runtime/draw/gdi.h"
 #include "state/app_state.h"
 
 namespace hc {

@@ -2,9 +2,9 @@
 
 #include "assets/assets.h"
 #include "recording/recording_text.h"
-#include "runtime/form_runtime.h"
-#include "runtime/media_runtime.h"
-#include "runtime/wave_record.h"
+#include "runtime/form/form_runtime.h"
+#include "runtime/sound/media_runtime.h"
+#include "runtime/sound/wave_record.h"
 
 #include <string>
 #include <string_view>

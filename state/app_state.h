@@ -1,9 +1,9 @@
 #pragma once
 // The program's state for its whole run, and the drawing surfaces of the two live displays.
-#include "runtime/fourier.h"
-#include "runtime/gdi.h"
-#include "runtime/picture_object.h"
-#include "runtime/wave_in.h"
+#include "runtime/draw/fourier.h"
+#include "runtime/draw/gdi.h"
+#include "runtime/draw/picture_object.h"
+#include "runtime/sound/wave_in.h"
 
 #include <array>
 #include <atomic>

@@ -6,7 +6,7 @@
 #include "monitor/capture_block.h"
 #include "monitor/offscreen.h"
 #include "monitor/surfaces.h"
-#include "runtime/picture.h"
+#include "runtime/draw/picture.h"
 #include "tests/support/bars_at_rest.h"
 
 #include <array>

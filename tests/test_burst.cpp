@@ -7,7 +7,7 @@
 // wait, and the message boxes (start-up, recording refused, file not saved).
 #include "app/main_window.h"
 #include "assets/assets.h"
-#include "runtime/canvas_widget.h"
+#include "runtime/form/canvas_widget.h"
 #include "tests/support/program_in_process.h"
 #include "tests/support/sound_rig.h"
 #include "tests/support/window_input.h"

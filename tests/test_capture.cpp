@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "app/window_definition.h"
 #include "monitor/capture.h"
-#include "runtime/sound_server_impl.h"
+#include "runtime/sound/sound_server_impl.h"
 #include "tests/support/bars_at_rest.h"
 #include "tests/support/program_in_process.h"
 #include "tests/support/pulse_fixture.h"

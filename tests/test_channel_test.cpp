@@ -5,7 +5,7 @@
 #include "app/window_definition.h"
 #include "assets/assets.h"
 #include "headphone/channel_test.h"
-#include "runtime/canvas_widget.h"
+#include "runtime/form/canvas_widget.h"
 #include "tests/support/bars_at_rest.h"
 #include "tests/support/canvas_picture.h"
 #include "tests/support/program_in_process.h"

@@ -4,7 +4,7 @@
 // headphones are each read back from their monitors. Devices named on the command line, devices
 // chosen from the window's context menu (following at once, remembered for the next run), and a
 // remembered device that is gone (the defaults in use, and the device again once it is back).
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 #include "tests/support/headset_devices.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/screen.h"

@@ -1,9 +1,9 @@
 // The form runtime over Qt Widgets, in-process on the offscreen platform: window loading order,
 // property access and clamps, timer period rules, nested waits, blocking waits, message boxes,
 // closing, the exit routine, the canvas picture and the error stop.
-#include "runtime/canvas_widget.h"
-#include "runtime/form_runtime.h"
-#include "runtime/trans_label_widget.h"
+#include "runtime/form/canvas_widget.h"
+#include "runtime/form/form_runtime.h"
+#include "runtime/form/trans_label_widget.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,5 +1,5 @@
 // FourierTransform against a direct DFT, and its refusals.
-#include "runtime/fourier.h"
+#include "runtime/draw/fourier.h"
 
 #include <cmath>
 #include <complex>

@@ -1,5 +1,5 @@
 // Drawing surfaces: fills, lines, copies, single pixels and the front-buffer hand-off.
-#include "runtime/gdi.h"
+#include "runtime/draw/gdi.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // where abc.wav cannot be written (read-only, missing, or abc.wav a folder), and bursts of clicks
 // followed by closing the window during a wait. The program tells the user, comes back to idle,
 // touches nothing it should not, plays nothing it should not, and always exits with code 0.
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 #include "tests/support/main_window_on_screen.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/sound_rig.h"

@@ -3,8 +3,8 @@
 // areas and draws the waves only where they belong; the clips have the canonical header, the
 // channel layout their side names, a length below the 800 ms step and a sensible level.
 #include "assets/assets.h"
-#include "runtime/picture.h"
-#include "runtime/wav.h"
+#include "runtime/draw/picture.h"
+#include "runtime/files/wav.h"
 
 #include <algorithm>
 #include <cmath>

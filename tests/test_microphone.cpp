@@ -4,10 +4,10 @@
 // they are plugged in and pulled out, and never hands on the speakers' sound; a recording whose
 // microphone goes away ends there. The speakers play a tone of their own throughout, so that
 // anything taken from their monitor would show.
-#include "runtime/sound_server.h"
-#include "runtime/wav.h"
-#include "runtime/wave_in.h"
-#include "runtime/wave_record.h"
+#include "runtime/files/wav.h"
+#include "runtime/sound/sound_server.h"
+#include "runtime/sound/wave_in.h"
+#include "runtime/sound/wave_record.h"
 #include "tests/support/pulse_fixture.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/sound_rig.h"

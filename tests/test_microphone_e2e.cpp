@@ -2,7 +2,7 @@
 // PulseAudio and a private PipeWire. The speakers play a tone of their own (1000 Hz) besides the
 // program's voice clips, and the microphone a 440 Hz tone: whatever the window shows or the record
 // test saves must come from the microphone, never from the speakers' monitor.
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 #include "tests/support/main_window_on_screen.h"
 #include "tests/support/pulse_fixture.h"
 #include "tests/support/scratch_folder.h"

@@ -1,7 +1,7 @@
 // The live monitor of the real program on the virtual screen, with a steady 440 Hz tone as the
 // microphone: the spectrum canvas shows the two bands around 440 Hz standing high while bands far
 // from it rest, and the trace canvas shows a wave spread over many rows.
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"
 

@@ -1,6 +1,6 @@
 // Picture readers: the bar gradient, and refusal of damaged files.
 #include "assets/assets.h"
-#include "runtime/picture.h"
+#include "runtime/draw/picture.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -3,7 +3,7 @@
 // record test; the window keeps answering clicks, the monitor on screen comes back by itself once
 // the server is back, and the window closes with exit code 0. And the default microphone changes
 // while the program runs: the spectrum on screen follows it.
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 #include "tests/support/main_window_on_screen.h"
 #include "tests/support/pulse_fixture.h"
 #include "tests/support/scratch_folder.h"

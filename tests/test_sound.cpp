@@ -1,9 +1,9 @@
 // Playback and the recorder against the private sound server of the `pulse` fixture: what is
 // played is read back from the speakers' monitor, and the microphone is fed known signals.
-#include "runtime/media_runtime.h"
-#include "runtime/sound_server.h"
-#include "runtime/wav.h"
-#include "runtime/wave_record.h"
+#include "runtime/files/wav.h"
+#include "runtime/sound/media_runtime.h"
+#include "runtime/sound/sound_server.h"
+#include "runtime/sound/wave_record.h"
 #include "tests/support/sound_rig.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
 // Without a reachable sound server the program runs on: every sound operation fails quietly.
 // The test environment points the server address at a socket that does not exist.
-#include "runtime/media_runtime.h"
-#include "runtime/sound_server.h"
-#include "runtime/wav.h"
-#include "runtime/wave_in.h"
-#include "runtime/wave_record.h"
+#include "runtime/files/wav.h"
+#include "runtime/sound/media_runtime.h"
+#include "runtime/sound/sound_server.h"
+#include "runtime/sound/wave_in.h"
+#include "runtime/sound/wave_record.h"
 
 #include <atomic>
 #include <chrono>

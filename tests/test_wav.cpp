@@ -1,4 +1,4 @@
-#include "runtime/wav.h"
+#include "runtime/files/wav.h"
 
 #include <csignal>
 #include <cstdio>

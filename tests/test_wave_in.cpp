@@ -1,7 +1,7 @@
 // The wave-in layer against the private server's microphone: blocks arrive complete and in
 // order even when the notification routine is slow, a reset is final, and handles are checked.
-#include "runtime/sound_server.h"
-#include "runtime/wave_in.h"
+#include "runtime/sound/sound_server.h"
+#include "runtime/sound/wave_in.h"
 #include "tests/support/sound_rig.h"
 #include "tests/support/wave_in_tap.h"
 

@@ -5,7 +5,7 @@
 // run drags the pointer across the click areas of the picture.
 #include "app/window_definition.h"
 #include "assets/assets.h"
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 #include "tests/support/main_window_on_screen.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"

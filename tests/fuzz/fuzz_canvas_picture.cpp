@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes written as a canvas's picture, then the canvas painted, which
 // is when the bytes are decoded and the picture tiled. Runs on Qt's offscreen platform, so no
 // screen is needed. The canvas has the size of the channel test's picture canvas.
-#include "runtime/canvas_widget.h"
+#include "runtime/form/canvas_widget.h"
 #include "tests/fuzz/require.h"
 
 #include <QApplication>

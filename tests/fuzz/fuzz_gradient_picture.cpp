@@ -1,8 +1,8 @@
 // libFuzzer target: the picture object the spectrum display cuts its bars from, loaded from
 // arbitrary bytes as it is from the bar gradient file. A loaded picture must have a bitmap of a
 // size within the readers' limit, fully opaque, and a refused one must leave no bitmap behind.
-#include "runtime/picture.h"
-#include "runtime/picture_object.h"
+#include "runtime/draw/picture.h"
+#include "runtime/draw/picture_object.h"
 #include "tests/fuzz/require.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // libFuzzer target: the RIFF/WAVE reader that playAudio runs on the bytes it is given, before any
 // stream is made. Besides memory errors it checks what the player relies on: the samples lie inside
 // the input, hold whole frames of an accepted format, and survive being written and read again.
-#include "runtime/wav.h"
+#include "runtime/files/wav.h"
 #include "tests/fuzz/require.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // grey, arithmetic coded, restart markers, CMYK), small BMPs of both depths and row orders, and
 // short cuts of the committed assets.
 // Usage: fuzz_seeds <assets folder> <corpus folder>   (writes into <corpus folder>/<target>/)
-#include "runtime/wav.h"
+#include "runtime/files/wav.h"
 
 #include <cmath>
 #include <cstdint>

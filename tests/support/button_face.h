@@ -2,7 +2,7 @@
 // A push button as the toolkit the program is built on draws it, for comparing with what the
 // screen shows: drawn in this process on the same display, so with the same style, fonts and
 // scale as the program's own buttons. Needs DISPLAY; starts the toolkit on first use.
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 
 #include <string_view>
 

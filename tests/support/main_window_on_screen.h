@@ -1,7 +1,7 @@
 #pragma once
 // The real program started on the test's virtual screen, and its main window worked the way a
 // user would: clicks on controls by name, looks at them, closes the window.
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 #include "tests/support/canvas_picture.h"
 #include "tests/support/screen.h"
 #include "tests/support/window_view.h"

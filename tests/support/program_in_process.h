@@ -3,10 +3,10 @@
 // the real main window in-process (on the offscreen platform). Nothing is loaded yet: a test
 // registers its exit routine or watchers first and then calls loadMainWindow(program). As a base
 // class it is built before, and torn down after, whatever a derived class or fixture adds.
-#include "runtime/form_runtime.h"
-#include "runtime/media_runtime.h"
-#include "runtime/sound_server.h"
-#include "runtime/wave_record.h"
+#include "runtime/form/form_runtime.h"
+#include "runtime/sound/media_runtime.h"
+#include "runtime/sound/sound_server.h"
+#include "runtime/sound/wave_record.h"
 #include "state/program.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // Runs the real program on the test's virtual screen and works its window as a user would:
 // waits for it to appear, reads its place and pixels, clicks into it and closes it.
 // Talks to the X server directly (Xlib and XTest), so no window manager is needed.
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 
 #include <chrono>
 #include <optional>

@@ -3,8 +3,8 @@
 // two buffers of one block each, the header queued again from inside the notification routine
 // with the other buffer. Notes every block (its samples, size and arrival) for the test to read.
 // A test that fails half-way still closes the device before the buffers go.
-#include "runtime/sound_server.h"
-#include "runtime/wave_in.h"
+#include "runtime/sound/sound_server.h"
+#include "runtime/sound/wave_in.h"
 #include "tests/support/sound_rig.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "tests/support/window_view.h"
 
 #include "assets/assets.h"
-#include "runtime/picture.h"
+#include "runtime/draw/picture.h"
 #include "tests/support/window_layout.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // What the real program's window shows, read from screen pixels: the bars of the spectrum canvas
 // and which picture the channel canvas holds. Places come from the window definition.
-#include "runtime/image.h"
+#include "runtime/draw/image.h"
 #include "tests/support/canvas_picture.h"
 #include "tests/support/screen.h"
 

@@ -1,0 +1,470 @@
+#include "runtime/sound/sound_server.h"
+
+#include "runtime/sound/sound_server_impl.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace hc {
+namespace {
+
+constexpr const char* kApplicationName = "headset-check";
+constexpr const char* kMediaRole = "test";
+
+struct PropertyListFree {
+    void operator()(pa_proplist* p) const { pa_proplist_free(p); }
+};
+using PropertyList = std::unique_ptr<pa_proplist, PropertyListFree>;
+
+void signalStream(pa_stream* /*stream*/, void* userdata) {
+    static_cast<SoundServer::Impl*>(userdata)->signal();
+}
+
+bool streamSettled(pa_stream* stream) {
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+}
+
+} // namespace
+
+SoundServer::Impl::Impl() {
+    loop_ = pa_threaded_mainloop_new();
+    if (loop_ == nullptr) {
+        return;
+    }
+    pa_threaded_mainloop_set_name(loop_, "hc-sound");
+    std::lock_guard guard(*this);
+    retry_ = newTimer(onRetryTimer, this);
+    if (retry_ == nullptr || pa_threaded_mainloop_start(loop_) < 0) {
+        return;
+    }
+    connect();
+    // Only the first attempt is waited for, so that the program starts with sound when a server
+    // is there; later attempts run on the mainloop thread by themselves.
+    // The devices come with it, so that the first sound already goes where the choice says.
+    waitFor(
+        [this] {
+            const pa_context_state_t state =
+                context_ != nullptr ? pa_context_get_state(context_) : PA_CONTEXT_FAILED;
+            return (state == PA_CONTEXT_READY && rosterKnown_) || !PA_CONTEXT_IS_GOOD(state);
+        },
+        std::chrono::milliseconds(kConnectTimeoutMs));
+}
+
+SoundServer::Impl::~Impl() {
+    if (loop_ == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard guard(*this);
+        closing_ = true;
+        if (retry_ != nullptr) {
+            api()->time_free(retry_);
+            retry_ = nullptr;
+        }
+        dropRoster();
+        if (announce_ != nullptr) {
+            api()->defer_free(announce_);
+            announce_ = nullptr;
+        }
+        devicesListener_ = nullptr;
+    }
+    // Stop the thread before freeing what it touches; after stop() no callback can run.
+    pa_threaded_mainloop_stop(loop_);
+    if (context_ != nullptr) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    pa_threaded_mainloop_free(loop_);
+}
+
+void SoundServer::Impl::connect() {
+    dropRoster();
+    if (context_ != nullptr) {
+        // Streams made on the old context keep it alive until their owners close them; they are
+        // failed already and only wait to be released.
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+    PropertyList props{pa_proplist_new()};
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, kApplicationName);
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, kApplicationName);
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, kApplicationName);
+    context_ = pa_context_new_with_proplist(api(), kApplicationName, props.get());
+    if (context_ == nullptr) {
+        armTimer(retry_, kRetryPeriod);
+        return;
+    }
+    pa_context_set_state_callback(context_, onContextState, this);
+    // NOAUTOSPAWN: the program is a checker; it must never bring up a sound daemon of its own.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        armTimer(retry_, kRetryPeriod);
+        return;
+    }
+    if (PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+        // An address that swallows packets would keep the context "connecting" for good; the
+        // timer gives the attempt up at this deadline and starts the next one.
+        armTimer(retry_, std::chrono::milliseconds(kConnectTimeoutMs));
+    }
+}
+
+void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
+    auto* self = static_cast<Impl*>(userdata);
+    self->signal();
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+        self->api()->time_restart(self->retry_, nullptr);
+        // Devices come and go and the user picks other defaults; the roster follows both.
+        pa_context_set_subscribe_callback(context, onContextEvent, self);
+        dropOperation(
+            pa_context_subscribe(context,
+                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
+                                                                     PA_SUBSCRIPTION_MASK_SINK |
+                                                                     PA_SUBSCRIPTION_MASK_SOURCE),
+                                 nullptr, nullptr));
+        self->refreshRoster();
+        for (ConnectionWatcher* watcher : self->watchers_) {
+            watcher->onReconnected();
+        }
+    } else if (!PA_CONTEXT_IS_GOOD(state) && !self->closing_) {
+        self->dropRoster();
+        // The server went away or refused us. Streams fail along with the context; their owners
+        // learn of the next connection through their watchers.
+        self->armTimer(self->retry_, kRetryPeriod);
+    }
+}
+
+void SoundServer::Impl::onRetryTimer(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                                     const timeval* /*when*/, void* userdata) {
+    auto* self = static_cast<Impl*>(userdata);
+    if (self->closing_) {
+        return;
+    }
+    const pa_context_state_t state =
+        self->context_ != nullptr ? pa_context_get_state(self->context_) : PA_CONTEXT_FAILED;
+    if (state == PA_CONTEXT_READY) {
+        return;
+    }
+    if (PA_CONTEXT_IS_GOOD(state)) {
+        // Still connecting at the deadline: give up; the state change arms the next attempt.
+        pa_context_disconnect(self->context_);
+        return;
+    }
+    self->connect();
+}
+
+pa_time_event* SoundServer::Impl::newTimer(pa_time_event_cb_t callback, void* userdata) {
+    // A null time makes the event disarmed.
+    return api()->time_new(api(), nullptr, callback, userdata);
+}
+
+void SoundServer::Impl::armTimer(pa_time_event* event, std::chrono::milliseconds delay) {
+    if (event == nullptr) {
+        return;
+    }
+    // The mainloop turns a wall-clock time into its monotonic clock when the event is armed.
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when,
+                   static_cast<pa_usec_t>(
+                       std::chrono::duration_cast<std::chrono::microseconds>(delay).count()));
+    api()->time_restart(event, &when);
+}
+
+void SoundServer::Impl::watch(ConnectionWatcher* watcher) {
+    watchers_.push_back(watcher);
+}
+
+void SoundServer::Impl::unwatch(ConnectionWatcher* watcher) {
+    std::erase(watchers_, watcher);
+}
+
+bool SoundServer::Impl::waitFor(const std::function<bool()>& done,
+                                std::chrono::milliseconds timeout) {
+    if (done()) {
+        return true;
+    }
+    // Without a context the mainloop may never have started; nothing would end the wait.
+    if (inLoopThread() || context_ == nullptr) {
+        return false;
+    }
+    struct Alarm {
+        Impl* self = nullptr;
+        bool rang = false;
+    } alarm{this};
+    pa_time_event* event = newTimer(
+        [](pa_mainloop_api* /*api*/, pa_time_event* /*e*/, const timeval* /*tv*/, void* userdata) {
+            auto* a = static_cast<Alarm*>(userdata);
+            a->rang = true;
+            a->self->signal();
+        },
+        &alarm);
+    if (event == nullptr) {
+        return done();
+    }
+    armTimer(event, timeout);
+    while (!done() && !alarm.rang) {
+        pa_threaded_mainloop_wait(loop_);
+    }
+    api()->time_free(event);
+    return done();
+}
+
+void SoundServer::Impl::waitUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        pa_threaded_mainloop_wait(loop_);
+    }
+}
+
+bool SoundServer::Impl::ready() const {
+    return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+pa_stream* SoundServer::Impl::newStream(const char* name, const WavFormat& format) {
+    if (!ready() || format.formatTag != kWavFormatPcm) {
+        return nullptr;
+    }
+    pa_sample_spec spec{};
+    if (format.bitsPerSample == 8) {
+        spec.format = PA_SAMPLE_U8;
+    } else if (format.bitsPerSample == 16) {
+        spec.format = PA_SAMPLE_S16LE;
+    } else {
+        return nullptr;
+    }
+    spec.rate = format.sampleRateHz;
+    spec.channels = static_cast<std::uint8_t>(format.channels);
+    if (format.channels > PA_CHANNELS_MAX || pa_sample_spec_valid(&spec) == 0) {
+        return nullptr;
+    }
+    // WAV files order their channels the WAVE_FORMAT_EXTENSIBLE way.
+    pa_channel_map map{};
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+    PropertyList props{pa_proplist_new()};
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, kMediaRole);
+    return pa_stream_new_with_proplist(context_, name, &spec, &map, props.get());
+}
+
+bool SoundServer::Impl::connectRecord(pa_stream* stream, const std::string& source,
+                                      std::uint32_t fragmentBytes, bool corked) {
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(-1);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = fragmentBytes;
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                                (corked ? PA_STREAM_START_CORKED : 0));
+    return !source.empty() && pa_stream_connect_record(stream, source.c_str(), &attr, flags) >= 0;
+}
+
+bool SoundServer::Impl::connectPlayback(pa_stream* stream, const std::string& sink) {
+    return pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), nullptr,
+                                      PA_STREAM_NOFLAGS, nullptr, nullptr) >= 0;
+}
+
+namespace {
+
+bool needsMove(pa_stream* stream, const std::string& device) {
+    if (device.empty() || stream == nullptr || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        return false;
+    }
+    const char* current = pa_stream_get_device_name(stream);
+    return current == nullptr || device != current;
+}
+
+} // namespace
+
+void SoundServer::Impl::movePlayback(pa_stream* stream, const std::string& device) {
+    if (ready() && needsMove(stream, device)) {
+        dropOperation(pa_context_move_sink_input_by_name(context_, pa_stream_get_index(stream),
+                                                         device.c_str(), nullptr, nullptr));
+    }
+}
+
+pa_stream* SoundServer::Impl::openRecordStream(const char* name, const WavFormat& format,
+                                               const std::string& source,
+                                               std::uint32_t fragmentBytes, bool corked,
+                                               pa_stream_request_cb_t onReadable, void* userdata) {
+    if (inLoopThread()) {
+        return nullptr;
+    }
+    pa_stream* stream = newStream(name, format);
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    pa_stream_set_state_callback(stream, signalStream, this);
+    pa_stream_set_read_callback(stream, onReadable, userdata);
+    if (!connectRecord(stream, source, fragmentBytes, corked) ||
+        !waitFor([stream] { return streamSettled(stream); }) ||
+        pa_stream_get_state(stream) != PA_STREAM_READY) {
+        closeStream(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+void SoundServer::Impl::closeStream(pa_stream*& stream) {
+    if (stream == nullptr) {
+        return;
+    }
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_started_callback(stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+    pa_stream_set_overflow_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
+    pa_stream_set_suspended_callback(stream, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        pa_stream_disconnect(stream);
+    }
+    pa_stream_unref(stream);
+    stream = nullptr;
+}
+
+bool SoundServer::Impl::readAll(pa_stream* stream,
+                                const std::function<void(const std::uint8_t*, std::size_t)>& sink) {
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        std::size_t size = 0;
+        if (pa_stream_peek(stream, &data, &size) < 0) {
+            return false;
+        }
+        if (size == 0) {
+            break; // nothing buffered after all
+        }
+        sink(static_cast<const std::uint8_t*>(data), size);
+        pa_stream_drop(stream);
+    }
+    return true;
+}
+
+int SoundServer::Impl::countRecordingDevices() {
+    if (!ready() || inLoopThread()) {
+        return 0;
+    }
+    struct Count {
+        Impl* self = nullptr;
+        int sources = 0;
+        bool done = false;
+    } count{this};
+    OperationPtr op{pa_context_get_source_info_list(
+        context_,
+        [](pa_context* /*c*/, const pa_source_info* info, int eol, void* userdata) {
+            auto* n = static_cast<Count*>(userdata);
+            if (eol != 0) {
+                n->done = true;
+                n->self->signal();
+            } else if (info != nullptr && isMicrophone(*info)) {
+                ++n->sources;
+            }
+        },
+        &count)};
+    if (!op) {
+        return 0;
+    }
+    // A connection lost meanwhile cancels the request without an answer.
+    pa_operation* pending = op.get();
+    if (!waitFor([&count, pending] {
+            return count.done || pa_operation_get_state(pending) != PA_OPERATION_RUNNING;
+        }) ||
+        !count.done) {
+        // The callback points at this stack frame; it must never run after we leave.
+        pa_operation_cancel(op.get());
+        return 0;
+    }
+    return count.sources;
+}
+
+std::string SoundServer::Impl::defaultMicrophone() {
+    if (!ready() || inLoopThread()) {
+        return {};
+    }
+    MicrophoneLookup lookup([](void* self) { static_cast<Impl*>(self)->signal(); }, this);
+    if (!lookup.start(context_)) {
+        return {};
+    }
+    // The lookup's destructor cancels it, so its callbacks never reach this frame afterwards.
+    waitFor([&lookup] { return !lookup.pending(); });
+    return lookup.answered() ? lookup.microphone() : std::string();
+}
+
+bool MicrophoneLookup::start(pa_context* context) {
+    cancel();
+    answered_ = false;
+    microphone_.clear();
+    operation_.reset(pa_context_get_server_info(context, onServerInfo, this));
+    return operation_ != nullptr;
+}
+
+void MicrophoneLookup::cancel() {
+    if (operation_ && pa_operation_get_state(operation_.get()) == PA_OPERATION_RUNNING) {
+        pa_operation_cancel(operation_.get());
+    }
+    operation_.reset();
+}
+
+bool MicrophoneLookup::pending() const {
+    return operation_ && pa_operation_get_state(operation_.get()) == PA_OPERATION_RUNNING;
+}
+
+void MicrophoneLookup::finish() {
+    // Dropped before the owner hears the answer, so that it can start the next lookup from
+    // there; the library keeps the finished operation alive until its callback has returned.
+    operation_.reset();
+    answered_ = true;
+    onAnswer_(owner_);
+}
+
+void MicrophoneLookup::onServerInfo(pa_context* context, const pa_server_info* info,
+                                    void* userdata) {
+    auto* self = static_cast<MicrophoneLookup*>(userdata);
+    const char* name = info != nullptr ? info->default_source_name : nullptr;
+    if (name == nullptr || *name == '\0') {
+        self->finish();
+        return;
+    }
+    // By name, not by index: the name is what the server reported as its default, and a
+    // source of that name that is gone by now simply answers with an error.
+    self->operation_.reset(pa_context_get_source_info_by_name(context, name, onSourceInfo, self));
+    if (!self->operation_) {
+        self->finish();
+    }
+}
+
+void MicrophoneLookup::onSourceInfo(pa_context* /*context*/, const pa_source_info* info, int eol,
+                                    void* userdata) {
+    auto* self = static_cast<MicrophoneLookup*>(userdata);
+    if (eol == 0) {
+        if (info != nullptr && isMicrophone(*info)) {
+            self->microphone_ = info->name;
+        }
+        return;
+    }
+    self->finish();
+}
+
+SoundServer::SoundServer() : impl_(std::make_unique<Impl>()) {}
+
+SoundServer::~SoundServer() = default;
+
+bool SoundServer::connected() const {
+    std::lock_guard guard(*impl_);
+    return impl_->ready();
+}
+
+int SoundServer::recordingDeviceCount() {
+    std::lock_guard guard(*impl_);
+    return impl_->countRecordingDevices();
+}
+
+std::string SoundServer::defaultMicrophone() {
+    std::lock_guard guard(*impl_);
+    return impl_->defaultMicrophone();
+}
+
+} // namespace hc
