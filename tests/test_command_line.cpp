@@ -112,21 +112,25 @@ TEST(CommandLine, TheToolkitsOwnOptionsAreLeftToIt) {
 // what works without a window, with exit status 1 and no abort; the options that need no window
 // answer there as anywhere.
 struct NoScreen {
-    std::string screen;                // an env command
-    std::vector<std::string> toolkit;  // the toolkit's own options
-    std::string missing;               // what the line says is missing
+    std::string screen;               // an env command
+    std::vector<std::string> toolkit; // the toolkit's own options
+    std::string missing;              // what the line says is missing
 };
 
 TEST(CommandLine, WithoutAScreenTheWindowIsRefusedInOneLine) {
     const NoScreen screens[] = {
-        {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=", {},
+        {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=",
+         {},
          "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
-        {"env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=", {},
+        {"env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=",
+         {},
          "cannot open the display DISPLAY=:9999"},
-        {"env -u DISPLAY WAYLAND_DISPLAY=hc-no-such-display QT_QPA_PLATFORM=wayland", {},
+        {"env -u DISPLAY WAYLAND_DISPLAY=hc-no-such-display QT_QPA_PLATFORM=wayland",
+         {},
          "cannot open the display WAYLAND_DISPLAY=hc-no-such-display"},
         // The platform chosen on the command line rather than in the environment.
-        {"env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=", {"-platform", "xcb"},
+        {"env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=",
+         {"-platform", "xcb"},
          "cannot open the display DISPLAY=:9999"},
     };
     for (const NoScreen& screen : screens) {
