@@ -420,15 +420,37 @@ TEST_F(FormRuntimeTest, WaitingLeavesTheProcessorIdle) {
 }
 
 TEST_F(FormRuntimeTest, MessageBoxKeepsEventsFlowingAndHasADefaultTitle) {
-    load();
-    form.setTimerPeriod("timer", 30);
+    // The timer's handler closes the box once it has run three times with the box open: those runs
+    // are what shows that events kept flowing, however late a busy machine serves the timer. Were
+    // they to stop, a fallback closes the box after 10 s, and the count tells.
     QString title;
     QString text;
-    acceptNextBox(&title, &text, 300);
+    int ticksWithBoxOpen = 0;
+    handlers["tick"] = [&](const EventArgs&) {
+        log.emplace_back("tick");
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || ++ticksWithBoxOpen != 3) {
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        QMetaObject::invokeMethod(box->button(QMessageBox::Ok), "click", Qt::QueuedConnection);
+    };
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    load();
+    form.setTimerPeriod("timer", 30);
+    fallback.start(10000);
     EXPECT_EQ(form.messageBox("没有可用的录音通道！"), box::kAnswerOk);
+    fallback.stop();
+    EXPECT_GE(ticksWithBoxOpen, 3) << "the timer stopped ticking while the box was open";
     EXPECT_EQ(title, QStringLiteral("信息："));
     EXPECT_EQ(text, QStringLiteral("没有可用的录音通道！"));
-    EXPECT_GE(count("tick"), 3) << "the timer went on ticking while the box was open";
 
     acceptNextBox(&title, nullptr);
     form.messageBox("x", box::kOk, "信息");
