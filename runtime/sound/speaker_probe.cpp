@@ -26,8 +26,10 @@ constexpr std::uint32_t kFragmentBytes = 512;
 // Beyond the signal and the recording's wait: how long the streams may take to start.
 constexpr std::chrono::milliseconds kSlack{3000};
 
-// A step in the recording's origin this large, held over this many snapshots in a row, is frames
-// lost (or added); a snapshot answered late moves one origin later by up to a few ms, alone.
+// A step in a stream's origin this large, held over this many snapshots in a row, is frames lost
+// (or added) by the recording, or a stall of the playback; a snapshot answered late moves one
+// origin later by up to a few ms, alone. Snapshots of one run agree to well under a millisecond
+// otherwise.
 constexpr double kStepUs = 3000.0;
 constexpr std::size_t kStepRun = 6;
 
