@@ -59,13 +59,14 @@ void DeviceChoice::attach(std::string_view statusBar) {
     // Right of part 0 and left of any part already there (the microphone's level), so the level
     // stands beside the name of the microphone it measures.
     statusPart_ = form_.addStatusPart(statusBar_, kStatusPartMaxWidth, 1);
-    showDevicesInUse();
+    showDevicesInUse(sound_.devicesInUse());
     const std::weak_ptr<DeviceChoice*> self = self_;
     FormRuntime* form = &form_;
-    sound_.setDevicesListener([form, self] {
-        form->post([self] {
+    // The notice carries what is in use now, so the GUI thread never asks the sound thread back.
+    sound_.setDevicesListener([form, self](const DevicesInUse& inUse) {
+        form->post([self, inUse] {
             if (const auto alive = self.lock()) {
-                (*alive)->showDevicesInUse();
+                (*alive)->showDevicesInUse(inUse);
             }
         });
     });
@@ -74,14 +75,15 @@ void DeviceChoice::attach(std::string_view statusBar) {
 
 void DeviceChoice::chooseOutput(const std::string& name) {
     sound_.chooseOutput(name);
+    // A failed write is warned of by the settings; the choice holds for this run all the same.
     settings_.setValue(kOutputKey, name);
-    showDevicesInUse();
+    showDevicesInUse(sound_.devicesInUse());
 }
 
 void DeviceChoice::chooseInput(const std::string& name) {
     sound_.chooseInput(name);
     settings_.setValue(kInputKey, name);
-    showDevicesInUse();
+    showDevicesInUse(sound_.devicesInUse());
 }
 
 std::vector<MenuEntry> DeviceChoice::menu() {
@@ -108,10 +110,9 @@ std::vector<MenuEntry> DeviceChoice::menu() {
     return lines;
 }
 
-void DeviceChoice::showDevicesInUse() {
+void DeviceChoice::showDevicesInUse(const DevicesInUse& inUse) {
     if (statusPart_ > 0) {
-        form_.setStatusText(statusBar_, statusPart_,
-                            devicesInUseText(sound_.outputInUse(), sound_.inputInUse()));
+        form_.setStatusText(statusBar_, statusPart_, devicesInUseText(inUse.output, inUse.input));
     }
 }
 
