@@ -439,32 +439,35 @@ void SoundServer::Impl::sweepPending(bool cancel) {
     });
 }
 
+SoundServer::Impl::Pending* SoundServer::Impl::newPending(std::string_view operation,
+                                                          std::string_view device) {
+    sweepPending(false);
+    pending_.push_back(std::make_unique<Pending>(
+        Pending{this, std::string(operation), std::string(device), nullptr}));
+    return pending_.back().get();
+}
+
+void SoundServer::Impl::started(Pending* pending, pa_operation* op) {
+    if (op == nullptr) {
+        warnSound(pending->operation, pending->device, context_);
+        std::erase_if(pending_, [pending](const auto& p) { return p.get() == pending; });
+        return;
+    }
+    pending->op.reset(op);
+}
+
 void SoundServer::Impl::request(
     std::string_view operation, std::string_view device,
     const std::function<pa_operation*(pa_context_success_cb_t, void*)>& start) {
-    sweepPending(false);
-    auto pending = std::make_unique<Pending>(
-        Pending{this, std::string(operation), std::string(device), nullptr});
-    pending->op.reset(start(Pending::onContextAnswer, pending.get()));
-    if (!pending->op) {
-        warnSound(operation, device, context_);
-        return;
-    }
-    pending_.push_back(std::move(pending));
+    Pending* pending = newPending(operation, device);
+    started(pending, start(Pending::onContextAnswer, pending));
 }
 
 void SoundServer::Impl::requestOnStream(
     std::string_view operation, std::string_view device,
     const std::function<pa_operation*(pa_stream_success_cb_t, void*)>& start) {
-    sweepPending(false);
-    auto pending = std::make_unique<Pending>(
-        Pending{this, std::string(operation), std::string(device), nullptr});
-    pending->op.reset(start(Pending::onStreamAnswer, pending.get()));
-    if (!pending->op) {
-        warnSound(operation, device, context_);
-        return;
-    }
-    pending_.push_back(std::move(pending));
+    Pending* pending = newPending(operation, device);
+    started(pending, start(Pending::onStreamAnswer, pending));
 }
 
 ServerReply SoundServer::Impl::whyNotReady() const {

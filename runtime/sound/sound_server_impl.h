@@ -193,6 +193,8 @@ private:
     struct Pending;
     std::vector<std::unique_ptr<Pending>> pending_;
     void sweepPending(bool cancel);
+    Pending* newPending(std::string_view operation, std::string_view device);
+    void started(Pending* pending, pa_operation* op);
     // What the last attempt to connect came to, for whyNotReady() and for warning once per
     // change rather than at every retry.
     bool attemptTimedOut_ = false;
