@@ -90,7 +90,7 @@ ListenOutcome listenToInput(SoundServer& sound, const std::string& microphone,
         duration + slack);
     const bool failed = !PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
     if (failed && !listening.full()) {
-        warnSound("listening to", microphone, pa_stream_get_context(stream));
+        warnSound("listening to a microphone", microphone, pa_stream_get_context(stream));
     }
     SoundServer::Impl::closeStream(stream);
     outcome.samples = listening.heardBytes / 2;

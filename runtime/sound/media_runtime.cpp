@@ -20,11 +20,6 @@ namespace {
 // Larger than any WAV file can be (its sizes are 32-bit), so only nonsense is refused.
 constexpr off_t kMaxSoundFileBytes = off_t{1} << 32;
 
-std::string_view deviceOf(pa_stream* stream) {
-    const char* name = pa_stream_get_device_name(stream);
-    return name != nullptr ? name : "";
-}
-
 // Regular files only: a directory cannot be read, and a FIFO or device could block forever.
 std::optional<std::vector<std::uint8_t>> readSoundFile(const std::string& fileName) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -65,6 +60,7 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
         Impl* owner = nullptr;
         pa_stream* stream = nullptr;
         std::vector<std::uint8_t> samples;
+        std::string device; // the output it was sent to, for the warnings: "" for the default
         std::size_t written = 0;
         OperationPtr drain;
         bool started = false;
@@ -131,7 +127,7 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
     static void onState(pa_stream* stream, void* userdata) {
         auto* sound = static_cast<Sound*>(userdata);
         if (pa_stream_get_state(stream) == PA_STREAM_FAILED) {
-            warnSound("playing a sound on", deviceOf(stream), pa_stream_get_context(stream));
+            warnSound("playing a sound", sound->device, pa_stream_get_context(stream));
         }
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
             sound->owner->finish(*sound);
@@ -145,7 +141,7 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
     static void onDrained(pa_stream* stream, int success, void* userdata) {
         auto* sound = static_cast<Sound*>(userdata);
         if (success == 0) {
-            warnSound("playing a sound to its end on", deviceOf(stream),
+            warnSound("playing a sound to its end", sound->device,
                       pa_stream_get_context(stream));
         }
         sound->owner->finish(*sound);
@@ -157,7 +153,7 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
         if (count > 0) {
             if (pa_stream_write(stream, sound->samples.data() + sound->written, count, nullptr, 0,
                                 PA_SEEK_RELATIVE) < 0) {
-                warnSound("writing a sound to", deviceOf(stream), pa_stream_get_context(stream));
+                warnSound("writing a sound", sound->device, pa_stream_get_context(stream));
                 sound->owner->finish(*sound);
                 return;
             }
@@ -166,7 +162,7 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
         if (sound->written == sound->samples.size() && !sound->drain) {
             // Everything is queued: a clip shorter than the server's prebuffer would otherwise
             // wait for more data that never comes. Draining tells us when it has been heard.
-            sound->owner->server.requestOnStream("starting a sound on", deviceOf(stream),
+            sound->owner->server.requestOnStream("starting a sound", sound->device,
                                                  [stream](pa_stream_success_cb_t done, void* data) {
                                                      return pa_stream_trigger(stream, done, data);
                                                  });
@@ -186,7 +182,7 @@ bool MediaRuntime::Impl::play(const WavView& wav) {
     sound->owner = this;
     sound->stream = server.newStream("sound", wav.format);
     if (sound->stream == nullptr) {
-        warnSound("making a playback stream for", server.inUse().output.name,
+        warnSound("making a playback stream", server.inUse().output.name,
                   server.ready() ? "the sound's format cannot be played"
                                  : "no connection to the sound server");
         return false;
@@ -197,7 +193,8 @@ bool MediaRuntime::Impl::play(const WavView& wav) {
     pa_stream_set_started_callback(sound->stream, onStarted, sound.get());
     // Always by name, the default too: a session manager or the server's stream restore would
     // otherwise send the program's sounds wherever an earlier move of ours took them.
-    if (!SoundServer::Impl::connectPlayback(sound->stream, server.inUse().output.name)) {
+    sound->device = server.inUse().output.name;
+    if (!SoundServer::Impl::connectPlayback(sound->stream, sound->device)) {
         return false;
     }
     sounds.push_back(std::move(sound));

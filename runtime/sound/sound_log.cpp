@@ -15,9 +15,9 @@ Q_LOGGING_CATEGORY(lcSound, "hc.sound", QtCriticalMsg)
 QString line(std::string_view operation, std::string_view device) {
     QString text = QString::fromUtf8(operation.data(), static_cast<qsizetype>(operation.size()));
     if (!device.empty()) {
-        text += QStringLiteral(" \"") +
+        text += QStringLiteral(" (device \"") +
                 QString::fromUtf8(device.data(), static_cast<qsizetype>(device.size())) +
-                QStringLiteral("\"");
+                QStringLiteral("\")");
     }
     return text;
 }

@@ -9,7 +9,7 @@ struct pa_context;
 
 namespace hc {
 
-// "<operation> [\"<device>\"]: <error>"; an empty device is left out.
+// "<operation> (device \"<name>\"): <error>"; an empty device is left out.
 void warnSound(std::string_view operation, std::string_view device, std::string_view error);
 // The same, with the server's text for the last error on `context`.
 void warnSound(std::string_view operation, std::string_view device, pa_context* context);

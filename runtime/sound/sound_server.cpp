@@ -302,7 +302,7 @@ bool SoundServer::Impl::connectRecord(pa_stream* stream, const std::string& sour
         return false;
     }
     if (pa_stream_connect_record(stream, source.c_str(), &attr, flags) < 0) {
-        warnSound("connecting a record stream to", source, pa_stream_get_context(stream));
+        warnSound("connecting a record stream", source, pa_stream_get_context(stream));
         return false;
     }
     return true;
@@ -311,7 +311,7 @@ bool SoundServer::Impl::connectRecord(pa_stream* stream, const std::string& sour
 bool SoundServer::Impl::connectPlayback(pa_stream* stream, const std::string& sink) {
     if (pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), nullptr,
                                    PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
-        warnSound("connecting a playback stream to", sink.empty() ? "the default output" : sink,
+        warnSound("connecting a playback stream", sink,
                   pa_stream_get_context(stream));
         return false;
     }
@@ -333,7 +333,7 @@ bool needsMove(pa_stream* stream, const std::string& device) {
 void SoundServer::Impl::movePlayback(pa_stream* stream, const std::string& device) {
     if (ready() && needsMove(stream, device)) {
         pa_context* context = context_;
-        request("moving a playback stream to", device,
+        request("moving a playback stream", device,
                 [context, stream, &device](pa_context_success_cb_t done, void* data) {
                     return pa_context_move_sink_input_by_name(context, pa_stream_get_index(stream),
                                                               device.c_str(), done, data);
@@ -350,7 +350,7 @@ pa_stream* SoundServer::Impl::openRecordStream(const char* name, const WavFormat
     }
     pa_stream* stream = newStream(name, format);
     if (stream == nullptr) {
-        warnSound(std::string("making the record stream \"") + name + "\" for", source, context_);
+        warnSound(std::string("making the record stream \"") + name + "\"", source, context_);
         return nullptr;
     }
     pa_stream_set_state_callback(stream, signalStream, this);
@@ -360,13 +360,13 @@ pa_stream* SoundServer::Impl::openRecordStream(const char* name, const WavFormat
         return nullptr;
     }
     if (!waitFor([stream] { return streamSettled(stream); })) {
-        warnNoAnswer(std::string("opening the record stream \"") + name + "\" on", source,
+        warnNoAnswer(std::string("opening the record stream \"") + name + "\"", source,
                      kAnswerTimeout);
         closeStream(stream);
         return nullptr;
     }
     if (pa_stream_get_state(stream) != PA_STREAM_READY) {
-        warnSound(std::string("opening the record stream \"") + name + "\" on", source,
+        warnSound(std::string("opening the record stream \"") + name + "\"", source,
                   pa_stream_get_context(stream));
         closeStream(stream);
         return nullptr;

@@ -86,7 +86,7 @@ public:
         started_ = true;
         if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY) {
             pa_stream* stream = stream_;
-            server_.requestOnStream("starting the live capture on", source_,
+            server_.requestOnStream("starting the live capture", source_,
                                     [stream](pa_stream_success_cb_t done, void* data) {
                                         return pa_stream_cork(stream, 0, done, data);
                                     });
@@ -180,7 +180,7 @@ private:
         }
         // Whatever the default is now (a monitor, nothing), nothing is captured from it.
         if (stream_ != nullptr) {
-            noteSound("the live capture has no microphone; it was on", source_);
+            noteSound("the live capture lost its microphone", source_);
         }
         SoundServer::Impl::closeStream(stream_);
         source_.clear();
@@ -206,7 +206,7 @@ private:
         trusted_ = true;
         stream_ = server_.newStream(kStreamName, format_);
         if (stream_ == nullptr) {
-            warnSound("making the live capture's stream for", microphone, server_.context());
+            warnSound("making the live capture's stream", microphone, server_.context());
             server_.armTimer(recheck_, SoundServer::Impl::kRetryPeriod);
             return;
         }
@@ -242,7 +242,7 @@ private:
         if (state == PA_STREAM_READY) {
             self->announce(Presence::Present);
         } else if (!PA_STREAM_IS_GOOD(state)) {
-            noteSound("the server ended the live capture on", self->source_);
+            noteSound("the server ended the live capture", self->source_);
             // The server killed the stream (its microphone went away: it is never moved), or the
             // connection failed. Look again shortly; the subscription usually says sooner what
             // changed. The stream itself is released later, never inside its own callback.
@@ -256,7 +256,7 @@ private:
     static void onMoved(pa_stream* stream, void* userdata) {
         auto* self = static_cast<WaveInDevice*>(userdata);
         const char* to = pa_stream_get_device_name(stream);
-        noteSound("the live capture was moved away from its microphone, to",
+        noteSound("the live capture was moved by the server to another source",
                   to != nullptr ? to : "");
         self->trusted_ = false;
         self->server_.armTimer(self->recheck_, std::chrono::milliseconds(0));
