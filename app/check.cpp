@@ -2,6 +2,7 @@
 
 #include "app/command_options.h"
 #include "app/device_names.h"
+#include "app/speaker_command.h"
 #include "monitor/level.h"
 #include "runtime/files/headless_run.h"
 #include "runtime/sound/input_listener.h"
@@ -79,6 +80,9 @@ std::optional<double> checkSeconds(std::string_view text) {
 }
 
 int runCheck(int& argc, char** argv, const CommandLine& line) {
+    if (line.has("speakers")) {
+        return runSpeakerCheck(argc, argv, line);
+    }
     double seconds = kDefaultCheckSeconds;
     if (line.has("seconds")) {
         const std::string text = line.value("seconds");

@@ -24,14 +24,17 @@ struct Needs {
     std::string_view option;
     std::string_view needed;
 };
-constexpr Needs kNeeds[] = {{"seconds", "check"}, {"json", "check"}};
+constexpr Needs kNeeds[] = {{"seconds", "check"}, {"json", "check"}, {"speakers", "check"}};
 
 struct Clash {
     std::string_view option;
     std::string_view other;
 };
-constexpr Clash kClashes[] = {
-    {"list-devices", "check"}, {"list-devices", "output"}, {"list-devices", "input"}};
+constexpr Clash kClashes[] = {{"list-devices", "check"},
+                              {"list-devices", "output"},
+                              {"list-devices", "input"},
+                              // The speaker check takes its own time.
+                              {"speakers", "seconds"}};
 
 std::optional<std::string> mixUp(const CommandLine& command) {
     for (const Needs& rule : kNeeds) {

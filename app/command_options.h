@@ -34,6 +34,16 @@ inline constexpr CommandOption kCommandOptions[] = {
      "level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, "
      "ok, clipping, no-microphone), and exit with a status below. The microphone is the "
      "system's default, or the one --input names; an --output named beside it must exist too."},
+    {"", "speakers", "",
+     "With --check: check the speakers through the microphone instead. A noise burst plays on "
+     "the left channel alone, then on the right alone (about 3 seconds in all); the microphone "
+     "listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, "
+     "and the round trip in milliseconds (from the sound server taking the sound for the output "
+     "to the microphone capturing it), or that it could not be measured. Exits 0 when both "
+     "channels are heard, 1 otherwise, or another status below. Works where the "
+     "microphone can hear the output: speakers, or a headset's earcup held to its microphone. "
+     "--output and --input choose the devices; --json prints left_heard, right_heard, "
+     "left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence."},
     {"", "seconds", "N",
      "With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with at most "
      "three decimals (default 3)."},
@@ -64,7 +74,8 @@ struct ExitStatus {
 inline constexpr ExitStatus kExitStatuses[] = {
     {kExitOk, "The window was closed, an answer was printed, or --check found the microphone "
               "ok."},
-    {kExitNotOk, "--check heard the microphone, and it is silent, quiet or clipping."},
+    {kExitNotOk, "--check heard the microphone, and it is silent, quiet or clipping; or "
+                 "--check --speakers did not hear both channels."},
     {kExitUsage, "A mistake on the command line (an unknown option, a missing or wrong value, "
                  "options that do not go together, a device the sound server does not offer), "
                  "or no microphone for --check to listen to. No window is opened."},

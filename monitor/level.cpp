@@ -320,12 +320,14 @@ std::string liveLevelText(double peakDbfs, Verdict verdict) {
     return "电平 " + fixedDecimal(peakDbfs, 1) + " dBFS " + std::string(verdictText(verdict));
 }
 
-std::string recordingLevelText(const LevelFigures& figures) {
+std::string recordingLevelText(const LevelFigures& figures, bool cutShort) {
     // The verdict first: a status part too narrow for the whole line still shows it.
-    return "录音 " + std::string(verdictText(figures.verdict)) + ": 峰值 " +
-           fixedDecimal(figures.peakDbfs, 1) + " 均方根 " + fixedDecimal(figures.rmsDbfs, 1) +
-           " 底噪 " + fixedDecimal(figures.noiseFloorDbfs, 1) + " dBFS 削波 " +
-           fixedDecimal(figures.clippedPercent, 1) + "%";
+    const std::string verdict = cutShort
+                                    ? "录音被中断 (" + fixedDecimal(figures.seconds, 1) + " 秒)"
+                                    : "录音 " + std::string(verdictText(figures.verdict));
+    return verdict + ": 峰值 " + fixedDecimal(figures.peakDbfs, 1) + " 均方根 " +
+           fixedDecimal(figures.rmsDbfs, 1) + " 底噪 " + fixedDecimal(figures.noiseFloorDbfs, 1) +
+           " dBFS 削波 " + fixedDecimal(figures.clippedPercent, 1) + "%";
 }
 
 } // namespace hc

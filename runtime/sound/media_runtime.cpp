@@ -141,8 +141,7 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
     static void onDrained(pa_stream* stream, int success, void* userdata) {
         auto* sound = static_cast<Sound*>(userdata);
         if (success == 0) {
-            warnSound("playing a sound to its end", sound->device,
-                      pa_stream_get_context(stream));
+            warnSound("playing a sound to its end", sound->device, pa_stream_get_context(stream));
         }
         sound->owner->finish(*sound);
     }

@@ -27,7 +27,8 @@ DevicesInUse devicesInUse(const SoundDevices& offered, std::string_view chosenOu
     const bool outputThere = findDevice(offered.outputs, chosenOutput) != nullptr;
     const bool inputThere = findDevice(offered.inputs, chosenInput) != nullptr;
     return {described(offered.outputs, outputThere ? chosenOutput : offered.defaultOutput),
-            described(offered.inputs, inputThere ? chosenInput : offered.defaultInput)};
+            described(offered.inputs, inputThere ? chosenInput : offered.defaultInput),
+            std::string(chosenOutput), std::string(chosenInput)};
 }
 
 DeviceKind kindOf(const SoundDevices& offered, std::string_view name) {

@@ -34,6 +34,10 @@ struct SoundDevices {
 struct DevicesInUse {
     SoundDevice output;
     SoundDevice input;
+    // What the program was asked to use (empty: the default), so that a chosen device that is
+    // gone can be told apart from the default in use.
+    std::string chosenOutput;
+    std::string chosenInput;
     bool operator==(const DevicesInUse&) const = default;
 };
 

@@ -311,8 +311,7 @@ bool SoundServer::Impl::connectRecord(pa_stream* stream, const std::string& sour
 bool SoundServer::Impl::connectPlayback(pa_stream* stream, const std::string& sink) {
     if (pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), nullptr,
                                    PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
-        warnSound("connecting a playback stream", sink,
-                  pa_stream_get_context(stream));
+        warnSound("connecting a playback stream", sink, pa_stream_get_context(stream));
         return false;
     }
     return true;
