@@ -15,9 +15,11 @@ TEST(Json, WritesFieldsInOrderWithTextsEscaped) {
                                  .text("utf-8", "麦克风")
                                  .number("level", -12.04, 1)
                                  .null("missing")
+                                 .boolean("heard", true)
+                                 .boolean("clipped", false)
                                  .line();
     EXPECT_EQ(line, "{\"name\":\"usb \\\"mic\\\"\\\\1\\u000a\\u0009\",\"utf-8\":\"麦克风\","
-                    "\"level\":-12.0,\"missing\":null}\n");
+                    "\"level\":-12.0,\"missing\":null,\"heard\":true,\"clipped\":false}\n");
     EXPECT_EQ(JsonObject().line(), "{}\n");
 }
 

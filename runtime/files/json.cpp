@@ -61,6 +61,12 @@ JsonObject& JsonObject::number(std::string_view name, double value, int places) 
     return *this;
 }
 
+JsonObject& JsonObject::boolean(std::string_view name, bool value) {
+    key(name);
+    fields_ += value ? "true" : "false";
+    return *this;
+}
+
 JsonObject& JsonObject::null(std::string_view name) {
     key(name);
     fields_ += "null";

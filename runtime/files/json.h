@@ -15,6 +15,7 @@ public:
     JsonObject& text(std::string_view name, std::string_view value);
     // A number that is not finite has no JSON form and is written as null.
     JsonObject& number(std::string_view name, double value, int places);
+    JsonObject& boolean(std::string_view name, bool value);
     JsonObject& null(std::string_view name);
     // The object on one line, ending in a newline.
     std::string line() const;
