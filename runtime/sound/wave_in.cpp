@@ -139,9 +139,9 @@ private:
 
     // Mainloop thread, lock held: a new connection is ready. The old stream died with the old
     // connection; the microphone in use on the new one takes over once its devices are known
-    // (onDevicesChanged). The header queue and the
-    // samples held back stay as they are, so the routine goes on receiving blocks as before;
-    // what the microphone heard while no server was there is simply absent.
+    // (onDevicesChanged). The header queue and the samples held back stay as they are, so the
+    // routine goes on receiving blocks as before; what the microphone heard while no server was
+    // there is simply absent.
     void onReconnected() override {
         if (!stopped_) {
             SoundServer::Impl::closeStream(stream_);
