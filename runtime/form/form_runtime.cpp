@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMenu>
@@ -135,6 +136,21 @@ protected:
         } else {
             event->ignore();
         }
+    }
+
+    // The menu key reaches contextMenuEvent through the toolkit, at the focused control; Shift+F10,
+    // the other key that opens a context menu, is not mapped by it and is taken here, where every
+    // control passes on the keys it does not use.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_F10 || event->modifiers() != Qt::ShiftModifier ||
+            !onContextMenu_) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        const QWidget* focused = focusWidget();
+        const QWidget* at = focused != nullptr && focused->isVisible() ? focused : this;
+        onContextMenu_(at->mapToGlobal(at->rect().center()));
     }
 
 private:
@@ -387,6 +403,7 @@ struct FormRuntime::Impl {
     }
 
     void build(const WindowDefinition& definition);
+    void orderKeyboardFocus();
     void buildControl(const ControlDefinition& def, QWidget* parent, const QPalette& buttonFace);
 };
 
@@ -448,8 +465,7 @@ void FormRuntime::Impl::buildControl(const ControlDefinition& def, QWidget* pare
         }
         built.widget->setEnabled(!def.disabled);
         built.widget->setFocusPolicy(
-            def.tabStop ? Qt::StrongFocus
-                        : (def.kind == ControlKind::Button ? Qt::ClickFocus : Qt::NoFocus));
+            def.tabStop || def.kind == ControlKind::Button ? Qt::StrongFocus : Qt::NoFocus);
     }
     controls.emplace(std::string(def.name), std::move(control));
 }
@@ -503,6 +519,36 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
                                         height);
             control.widget->raise();
         }
+    }
+    orderKeyboardFocus();
+}
+
+void FormRuntime::Impl::orderKeyboardFocus() {
+    // Tab reaches every button and every tab stop the user can see, in reading order (top to
+    // bottom, then left to right, by where each sits in the window). A control placed wholly
+    // outside the client area is never seen: giving it the focus would make the focus vanish.
+    std::vector<QWidget*> reachable;
+    const QRect client = window->rect();
+    for (auto& [name, control] : controls) {
+        QWidget* widget = control.widget;
+        if (widget == nullptr || widget->focusPolicy() == Qt::NoFocus) {
+            continue;
+        }
+        const QRect inWindow(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        if (!client.intersects(inWindow)) {
+            widget->setFocusPolicy(Qt::NoFocus);
+            continue;
+        }
+        reachable.push_back(widget);
+    }
+    const auto place = [this](const QWidget* widget) {
+        const QPoint at = widget->mapTo(window.get(), QPoint(0, 0));
+        return std::pair(at.y(), at.x());
+    };
+    std::sort(reachable.begin(), reachable.end(),
+              [&](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
+    for (std::size_t i = 1; i < reachable.size(); ++i) {
+        QWidget::setTabOrder(reachable[i - 1], reachable[i]);
     }
 }
 
