@@ -345,6 +345,10 @@ struct FormRuntime::Impl {
         if (!allow) {
             return false;
         }
+        // The window goes from the screen now, before the destroyed event's handlers stop what
+        // runs (the capture waits for the sound server's thread): a user who closed it sees it
+        // go at once, whatever the sound server takes.
+        window->hide();
         raise({}, EventKind::Destroyed);
         // From here on the controls are gone for the program; the widgets themselves are deleted
         // once the message loop has ended, when no handler can be running inside them.
