@@ -24,3 +24,10 @@ hc_test(test_sound_faults SOURCES test_sound_faults.cpp
 # recording, against both kinds of server.
 hc_test(test_microphone SOURCES test_microphone.cpp LIBS hc_sound hc_test_sound LABELS "threads"
         SOUND pulseaudio pipewire)
+
+# The rigs themselves, started from inside a desktop session whose own PulseAudio holds its name on
+# the session bus: each comes up on a bus of its own and leaves the desktop's server as it was.
+add_test(NAME private_rigs_in_desktop_session
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/test_private_rigs.sh ${HC_RIGS_DIR}/desktop-session)
+# Three rigs warm up at once: on a machine busy with other trees a rig alone takes up to a minute.
+set_tests_properties(private_rigs_in_desktop_session PROPERTIES LABELS "no-sanitize" TIMEOUT 300)

@@ -4,6 +4,7 @@
 #include "runtime/form/control_builders.h"
 #include "runtime/form/post_box.h"
 #include "runtime/form/status_bar_widget.h"
+#include "runtime/form/toolkit_start.h"
 #include "runtime/form/trans_label_widget.h"
 
 #include <QAbstractEventDispatcher>
@@ -411,8 +412,13 @@ struct FormRuntime::Impl {
     void buildControl(const ControlDefinition& def, QWidget* parent, const QPalette& buttonFace);
 };
 
-FormRuntime::FormRuntime(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
-    impl_->application = std::make_unique<QApplication>(argc, argv);
+FormRuntime::FormRuntime(int& argc, char** argv, std::string_view withoutWindow)
+    : impl_(std::make_unique<Impl>()) {
+    std::string noScreen = "headset-check: " + missingScreen();
+    if (!withoutWindow.empty()) {
+        noScreen += "; " + std::string(withoutWindow);
+    }
+    impl_->application = startToolkit(argc, argv, noScreen + "\n");
     impl_->postBox = std::make_unique<PostBox>();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("headset-check"));
