@@ -65,8 +65,10 @@ struct Probe {
     std::size_t framesAtPlay = 0; // recorded when the playback was asked for
     std::size_t wantedFrames = 0; // 0 until the playback is under way
     bool failed = false;
-    bool recordAsked = false; // a timing request of that stream is under way
-    bool playAsked = false;
+    // A timing request of that stream under way; cancelled before the streams close, so that no
+    // answer comes in after the probe is gone.
+    pa_operation* recordAsked = nullptr;
+    pa_operation* playAsked = nullptr;
     std::vector<Snapshot> recordTimes;
     std::vector<Snapshot> playTimes;
 
@@ -95,6 +97,8 @@ struct Probe {
 
     // On the mainloop thread, after a delivery: a fresh snapshot of each stream's timing.
     void askTiming();
+    // Before the streams close: no answer to come.
+    void forgetTiming();
 
     // On the mainloop thread: a snapshot of `stream` has come in.
     void noteTiming(pa_stream* stream) {
@@ -138,23 +142,31 @@ struct Probe {
 
 void onTiming(pa_stream* stream, int success, void* userdata) {
     auto* probe = static_cast<Probe*>(userdata);
-    (stream == probe->record ? probe->recordAsked : probe->playAsked) = false;
+    pa_operation*& asked = stream == probe->record ? probe->recordAsked : probe->playAsked;
+    if (asked != nullptr) {
+        pa_operation_unref(asked);
+        asked = nullptr;
+    }
     if (success != 0) {
         probe->noteTiming(stream);
     }
 }
 
 void Probe::askTiming() {
-    if (!recordAsked) {
-        if (pa_operation* op = pa_stream_update_timing_info(record, onTiming, this)) {
-            recordAsked = true;
-            pa_operation_unref(op);
-        }
+    if (recordAsked == nullptr) {
+        recordAsked = pa_stream_update_timing_info(record, onTiming, this);
     }
-    if (play != nullptr && !playAsked && pa_stream_get_state(play) == PA_STREAM_READY) {
-        if (pa_operation* op = pa_stream_update_timing_info(play, onTiming, this)) {
-            playAsked = true;
-            pa_operation_unref(op);
+    if (play != nullptr && playAsked == nullptr && pa_stream_get_state(play) == PA_STREAM_READY) {
+        playAsked = pa_stream_update_timing_info(play, onTiming, this);
+    }
+}
+
+void Probe::forgetTiming() {
+    for (pa_operation** asked : {&recordAsked, &playAsked}) {
+        if (*asked != nullptr) {
+            pa_operation_cancel(*asked);
+            pa_operation_unref(*asked);
+            *asked = nullptr;
         }
     }
 }
@@ -372,6 +384,7 @@ ProbeRun playAndRecord(SoundServer& sound, std::span<const std::int16_t> stereo,
 
     const bool cancelled = probe.cancelled();
     const bool complete = probe.wantedFrames > 0 && probe.samples.size() >= probe.wantedFrames;
+    probe.forgetTiming();
     SoundServer::Impl::closeStream(probe.play);
     SoundServer::Impl::closeStream(probe.record);
     if (cancelled) {
