@@ -131,23 +131,30 @@ TEST(SpeakerNoise, RoomNoiseIsNotHeard) {
         << run.out;
 }
 
-// The round trip grows by the delay put in, to a millisecond or two. The line's own latency never
-// changes while it runs, even when it stalls on a busy machine, so the 0 ms runs on both sides
-// of the 200 ms run agree too.
+// The round trip grows by the delay put in, to a millisecond or two. The line's own latency stays
+// as it started through stalls of the line, but on PipeWire a stall of the whole graph can move
+// it by one graph cycle (about 5 ms) for good. So the line is measured at 0 ms on both sides of
+// the 200 ms run, and an attempt where those two disagree is the rig's, tried again.
 TEST(SpeakerDelay, RoundTripFollowsAnInsertedDelay) {
     const SpeakerLoop loop(std::string("delay ") + rig::shellQuoted(HC_DELAY_LINE_PATH));
     std::string record;
-    std::array<double, 3> trips{};
-    const std::array<int, 3> delays{0, 200, 0};
-    for (std::size_t i = 0; i < delays.size(); ++i) {
-        ASSERT_EQ(SpeakerLoop::script("set " + std::to_string(delays[i])), 0);
-        const ProgramRun run = speakers("--input loopmic --json");
-        ASSERT_EQ(run.status, 0) << run.out;
-        trips[i] = number(run.out, "round_trip_ms");
-        record += run.out;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::array<double, 3> trips{};
+        const std::array<int, 3> delays{0, 200, 0};
+        for (std::size_t i = 0; i < delays.size(); ++i) {
+            ASSERT_EQ(SpeakerLoop::script("set " + std::to_string(delays[i])), 0);
+            const ProgramRun run = speakers("--input loopmic --json");
+            ASSERT_EQ(run.status, 0) << run.out;
+            trips[i] = number(run.out, "round_trip_ms");
+            record += run.out;
+        }
+        if (std::abs(trips[2] - trips[0]) > 3.0) {
+            continue;
+        }
+        EXPECT_NEAR(trips[1] - (trips[0] + trips[2]) / 2.0, 200.0, 3.0) << record;
+        return;
     }
-    EXPECT_NEAR(trips[2], trips[0], 3.0) << record;
-    EXPECT_NEAR(trips[1] - (trips[0] + trips[2]) / 2.0, 200.0, 3.0) << record;
+    FAIL() << "the delay line's own latency moved in every attempt:\n" << record;
 }
 
 TEST(SpeakerMistakes, UsageAndMissingDevices) {
