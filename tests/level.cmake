@@ -1,6 +1,8 @@
 # The microphone's level and verdict: the pure meter, the window's status line and the
 # command-line check.
 hc_test(test_level SOURCES test_level.cpp LIBS hc_level)
+# Why there is no sound: the causes from the server's facts beside the verdict.
+hc_test(test_causes SOURCES test_causes.cpp LIBS hc_causes)
 
 # The command-line check of the real program against the private server's microphone.
 hc_test(test_level_check_e2e SOURCES test_level_check_e2e.cpp LIBS hc_test_sound
