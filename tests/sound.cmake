@@ -24,3 +24,7 @@ hc_test(test_sound_faults SOURCES test_sound_faults.cpp
 # recording, against both kinds of server.
 hc_test(test_microphone SOURCES test_microphone.cpp LIBS hc_sound hc_test_sound LABELS "threads"
         SOUND pulseaudio pipewire)
+
+# The devices' own state read from the server, and the one-call changes that fix it.
+hc_test(test_device_fixes SOURCES test_device_fixes.cpp LIBS hc_sound hc_test_sound
+        LABELS "threads" SOUND pulseaudio pipewire)

@@ -33,6 +33,7 @@
 // Connecting never starts a sound server. The first attempt is waited for up to
 // kConnectTimeoutMs; with no server reachable the object stays usable, every operation fails
 // fast, and later attempts go on in the background.
+#include "runtime/sound/device_state.h"
 #include "runtime/sound/sound_devices.h"
 
 #include <functional>
@@ -81,6 +82,11 @@ public:
     // with the lock held: it must not wait nor call back into this object. An empty function
     // removes it; once that call has returned, the old one is never called again.
     void setDevicesListener(std::function<void()> listener);
+
+    // Carries out one change of a device's state (what a fix does) and waits, bounded, for the
+    // server's word; not on the mainloop thread. A refusal leaves the device as it was and
+    // carries the server's reason.
+    ChangeResult apply(const DeviceChange& change);
 
     struct Impl;
     Impl& impl() { return *impl_; }
