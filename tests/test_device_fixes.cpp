@@ -3,6 +3,7 @@
 // with pactl, the layer reads that, puts it right, and pactl then reads the result. A change the
 // server refuses says why and leaves every device as it was.
 #include "runtime/sound/sound_server.h"
+#include "runtime/sound/wave_record.h"
 #include "tests/support/pulse_fixture.h"
 
 #include <chrono>
@@ -73,6 +74,63 @@ protected:
 
     SoundServer server_;
 };
+
+// What pactl does to the rig, the layer reads: mute and volume of the microphone and the
+// speakers, a monitor as the default input, and the program's own record stream turned down by
+// another program. Nothing is polled: every change comes through the server's events.
+TEST_F(DeviceFixes, StateFollowsTheServer) {
+    SoundState state = server_.deviceState();
+    ASSERT_TRUE(state.serverReachable);
+    ASSERT_TRUE(state.output && state.input);
+    EXPECT_EQ(state.output->name, "speakers");
+    EXPECT_EQ(state.input->name, "mic");
+    EXPECT_FALSE(state.input->muted);
+    EXPECT_EQ(state.input->volumePercent, 100);
+    EXPECT_EQ(state.output->volumePercent, 100);
+    // Null sinks and remap sources have no card and no port with jack detection.
+    EXPECT_FALSE(state.output->card);
+    EXPECT_EQ(state.input->port, PortAvailability::Unknown);
+    EXPECT_FALSE(state.defaultInputIsMonitor);
+    EXPECT_FALSE(state.capture) << "nothing records yet";
+
+    ASSERT_TRUE(pactl("set-source-mute mic 1").has_value());
+    ASSERT_TRUE(pactl("set-source-volume mic 3%").has_value());
+    ASSERT_TRUE(pactl("set-sink-mute speakers 1").has_value());
+    ASSERT_TRUE(pactl("set-sink-volume speakers 0%").has_value());
+    EXPECT_TRUE(eventually([&] {
+        state = server_.deviceState();
+        return state.input && state.input->muted && state.input->volumePercent == 3 &&
+               state.output && state.output->muted && state.output->volumePercent == 0;
+    })) << "the state did not follow pactl";
+
+    // The program's own record stream on the microphone, turned down and muted from outside.
+    WaveRecord recorder(server_);
+    ASSERT_TRUE(recorder.startRecording());
+    ASSERT_TRUE(eventually([&] { return server_.deviceState().capture.has_value(); }));
+    const std::uint32_t stream = server_.deviceState().capture->index;
+    ASSERT_TRUE(pactl("set-source-output-mute " + std::to_string(stream) + " 1").has_value());
+    ASSERT_TRUE(pactl("set-source-output-volume " + std::to_string(stream) + " 5%").has_value());
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<StreamState> capture = server_.deviceState().capture;
+        return capture && capture->muted && capture->volumePercent == 5;
+    }));
+    // The fix for it: unmuted and at 100 %, which the server then reports.
+    const ChangeResult fixed = server_.apply({Kind::UnmuteFullCaptureStream, stream, "", ""});
+    EXPECT_TRUE(fixed.done) << fixed.error;
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<StreamState> capture = server_.deviceState().capture;
+        return capture && !capture->muted && capture->volumePercent == 100;
+    }));
+
+    // The speakers' monitor as the system's default input: no microphone is in use, and the one
+    // the server has is named for the fix.
+    ASSERT_TRUE(pactl("set-default-source speakers.monitor").has_value());
+    EXPECT_TRUE(eventually([&] {
+        state = server_.deviceState();
+        return state.defaultInputIsMonitor && !state.input;
+    }));
+    EXPECT_EQ(state.someMicrophone, "mic");
+}
 
 // Each row spoils one thing with pactl, applies the fix for it, and reads the result back.
 TEST_F(DeviceFixes, EachChangePutsItsDeviceRight) {

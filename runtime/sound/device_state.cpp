@@ -6,6 +6,7 @@
 #include "runtime/sound/sound_server.h"
 #include "runtime/sound/sound_server_impl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -91,6 +92,175 @@ StreamState streamStateOf(const pa_source_output_info& stream) {
     state.index = stream.index;
     state.muted = stream.mute != 0;
     state.volumePercent = stream.has_volume != 0 ? volumePercent(stream.volume) : 100;
+    return state;
+}
+
+void SoundServer::Impl::refreshState() {
+    if (!state_) {
+        state_ = std::make_unique<StateFollow>();
+    }
+    StateFollow& follow = *state_;
+    if (!follow.requests.empty()) {
+        follow.stale = true;
+        return;
+    }
+    if (!ready()) {
+        return;
+    }
+    follow.stale = false;
+    follow.incoming = {};
+    follow.pending = 5;
+    // One request per list, each ending its part with eol; the answer is taken once all five
+    // have. A lost connection cancels them without an answer (dropState clears them).
+    const auto answered = [](void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        StateFollow& f = *self->state_;
+        if (--f.pending > 0) {
+            return;
+        }
+        // The library keeps an operation alive until its callback has returned.
+        f.requests.clear();
+        if (f.stale) {
+            self->refreshState();
+            return;
+        }
+        const bool changed = !f.answered || !(f.incoming == f.known);
+        f.known = std::move(f.incoming);
+        f.incoming = {};
+        f.answered = true;
+        self->signal();
+        if (changed) {
+            self->announceDevices();
+        }
+    };
+    static const auto kAnswered = +answered;
+    follow.requests.emplace_back(pa_context_get_server_info(
+        context_,
+        [](pa_context* /*c*/, const pa_server_info* info, void* userdata) {
+            auto* self = static_cast<Impl*>(userdata);
+            if (info != nullptr) {
+                self->state_->incoming.defaultSource =
+                    info->default_source_name != nullptr ? info->default_source_name : "";
+            }
+            kAnswered(userdata);
+        },
+        this));
+    follow.requests.emplace_back(pa_context_get_sink_info_list(
+        context_,
+        [](pa_context* /*c*/, const pa_sink_info* info, int eol, void* userdata) {
+            if (eol != 0) {
+                kAnswered(userdata);
+            } else if (info != nullptr) {
+                static_cast<Impl*>(userdata)->state_->incoming.sinks.push_back(
+                    deviceStateOf(*info));
+            }
+        },
+        this));
+    follow.requests.emplace_back(pa_context_get_source_info_list(
+        context_,
+        [](pa_context* /*c*/, const pa_source_info* info, int eol, void* userdata) {
+            if (eol != 0) {
+                kAnswered(userdata);
+            } else if (info != nullptr) {
+                static_cast<Impl*>(userdata)->state_->incoming.sources.push_back(
+                    {deviceStateOf(*info), !isMicrophone(*info)});
+            }
+        },
+        this));
+    follow.requests.emplace_back(pa_context_get_card_info_list(
+        context_,
+        [](pa_context* /*c*/, const pa_card_info* info, int eol, void* userdata) {
+            if (eol != 0) {
+                kAnswered(userdata);
+            } else if (info != nullptr) {
+                static_cast<Impl*>(userdata)->state_->incoming.cards.push_back(cardStateOf(*info));
+            }
+        },
+        this));
+    follow.requests.emplace_back(pa_context_get_source_output_info_list(
+        context_,
+        [](pa_context* c, const pa_source_output_info* info, int eol, void* userdata) {
+            if (eol != 0) {
+                kAnswered(userdata);
+            } else if (info != nullptr && info->client == pa_context_get_index(c)) {
+                static_cast<Impl*>(userdata)->state_->incoming.streams.push_back(
+                    {streamStateOf(*info), info->source});
+            }
+        },
+        this));
+    if (std::any_of(follow.requests.begin(), follow.requests.end(),
+                    [](const OperationPtr& op) { return !op; })) {
+        dropState();
+    }
+}
+
+void SoundServer::Impl::dropState() {
+    if (!state_) {
+        return;
+    }
+    for (OperationPtr& op : state_->requests) {
+        if (op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING) {
+            pa_operation_cancel(op.get());
+        }
+    }
+    state_->requests.clear();
+    state_->pending = 0;
+    state_->stale = false;
+    const bool had = state_->answered;
+    state_->known = {};
+    state_->answered = false;
+    if (had) {
+        announceDevices();
+    }
+}
+
+namespace {
+
+// The server's stand-in output, which both servers name so when there is nothing to play on.
+constexpr std::string_view kStandInOutput = "auto_null";
+
+bool lowStream(const StreamState& stream) {
+    return stream.muted || stream.volumePercent < 100;
+}
+
+} // namespace
+
+bool SoundServer::Impl::stateKnown() const {
+    return state_ && state_->answered;
+}
+
+SoundState SoundServer::Impl::stateOf(const std::string& output, const std::string& input) const {
+    SoundState state;
+    state.serverReachable = ready();
+    if (!state.serverReachable || !state_ || !state_->answered) {
+        return state;
+    }
+    const ServerState& known = state_->known;
+    for (const DeviceState& sink : known.sinks) {
+        if (!output.empty() && sink.name == output) {
+            state.output = sink;
+            state.outputIsStandIn = !sink.card && sink.name == kStandInOutput;
+        }
+    }
+    for (const ServerState::Source& source : known.sources) {
+        if (!source.monitor && !input.empty() && source.state.name == input) {
+            state.input = source.state;
+        }
+        if (!source.monitor && state.someMicrophone.empty()) {
+            state.someMicrophone = source.state.name;
+        }
+        if (source.monitor && source.state.name == known.defaultSource) {
+            state.defaultInputIsMonitor = true;
+        }
+    }
+    // Our streams on the microphone in use; one turned down is the one that tells.
+    for (const ServerState::OurStream& stream : known.streams) {
+        if (state.input && stream.source == state.input->index &&
+            (!state.capture || (lowStream(stream.state) && !lowStream(*state.capture)))) {
+            state.capture = stream.state;
+        }
+    }
+    state.cards = known.cards;
     return state;
 }
 
@@ -225,6 +395,13 @@ void startChange(Change& change) {
 }
 
 } // namespace
+
+SoundState SoundServer::deviceState() {
+    std::lock_guard guard(*impl_);
+    impl_->waitFor(
+        [this] { return !impl_->ready() || (impl_->rosterKnown() && impl_->stateKnown()); });
+    return impl_->stateOf(impl_->outputInUse(), impl_->inputInUse());
+}
 
 ChangeResult SoundServer::apply(const DeviceChange& what) {
     std::lock_guard guard(*impl_);

@@ -25,6 +25,7 @@ struct CardProfile {
     std::uint32_t sources = 0;
     std::uint32_t priority = 0; // the server's preference; higher is better
     bool available = true;      // false: the server knows it cannot work now
+    bool operator==(const CardProfile&) const = default;
 };
 
 struct CardState {
@@ -33,6 +34,7 @@ struct CardState {
     std::string description;
     std::string activeProfile; // a name from profiles; empty when the server reports none
     std::vector<CardProfile> profiles;
+    bool operator==(const CardState&) const = default;
 
     const CardProfile* active() const {
         for (const CardProfile& profile : profiles) {
@@ -53,6 +55,7 @@ struct DeviceState {
     int volumePercent = 100; // its loudest channel against the server's 100 %
     PortAvailability port = PortAvailability::Unknown; // of the active port; no port: unknown
     std::optional<std::uint32_t> card;                 // none for a virtual device
+    bool operator==(const DeviceState&) const = default;
 };
 
 // The program's own capture stream, as the server has it (its volume is the server's, and a
@@ -61,6 +64,7 @@ struct StreamState {
     std::uint32_t index = 0;
     bool muted = false;
     int volumePercent = 100;
+    bool operator==(const StreamState&) const = default;
 };
 
 // Everything the server told about the devices in use, kept current by its events.
@@ -76,6 +80,7 @@ struct SoundState {
     // The server's stand-in output ("dummy output") is the output in use: it plays nowhere.
     bool outputIsStandIn = false;
     std::vector<CardState> cards;
+    bool operator==(const SoundState&) const = default;
 
     const CardState* card(std::optional<std::uint32_t> index) const {
         for (const CardState& c : cards) {

@@ -88,6 +88,11 @@ void SoundServer::Impl::onContextEvent(pa_context* /*context*/, pa_subscription_
     if (relevant && !self->closing_) {
         self->refreshRoster();
     }
+    // The devices' own state follows every change, volume and mute included: the causes of
+    // silence are read from it.
+    if (!self->closing_ && facility != PA_SUBSCRIPTION_EVENT_CLIENT) {
+        self->refreshState();
+    }
 }
 
 void SoundServer::Impl::refreshRoster() {

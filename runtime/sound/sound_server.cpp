@@ -1,5 +1,6 @@
 #include "runtime/sound/sound_server.h"
 
+#include "runtime/sound/device_state_server.h"
 #include "runtime/sound/sound_server_impl.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ SoundServer::Impl::~Impl() {
             retry_ = nullptr;
         }
         dropRoster();
+        dropState();
         if (announce_ != nullptr) {
             api()->defer_free(announce_);
             announce_ = nullptr;
@@ -81,6 +83,7 @@ SoundServer::Impl::~Impl() {
 
 void SoundServer::Impl::connect() {
     dropRoster();
+    dropState();
     if (context_ != nullptr) {
         // Streams made on the old context keep it alive until their owners close them; they are
         // failed already and only wait to be released.
@@ -121,16 +124,19 @@ void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
         pa_context_set_subscribe_callback(context, onContextEvent, self);
         dropOperation(
             pa_context_subscribe(context,
-                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
-                                                                     PA_SUBSCRIPTION_MASK_SINK |
-                                                                     PA_SUBSCRIPTION_MASK_SOURCE),
+                                 static_cast<pa_subscription_mask_t>(
+                                     PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
+                                     PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_CARD |
+                                     PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
                                  nullptr, nullptr));
         self->refreshRoster();
+        self->refreshState();
         for (ConnectionWatcher* watcher : self->watchers_) {
             watcher->onReconnected();
         }
     } else if (!PA_CONTEXT_IS_GOOD(state) && !self->closing_) {
         self->dropRoster();
+        self->dropState();
         // The server went away or refused us. Streams fail along with the context; their owners
         // learn of the next connection through their watchers.
         self->armTimer(self->retry_, kRetryPeriod);

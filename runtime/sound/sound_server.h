@@ -83,6 +83,10 @@ public:
     // removes it; once that call has returned, the old one is never called again.
     void setDevicesListener(std::function<void()> listener);
 
+    // What the server says about the devices in use now (mute, volume, jack, cards, our capture
+    // stream), kept current by its events; a caller right after connecting waits, bounded, for
+    // the first answer.
+    SoundState deviceState();
     // Carries out one change of a device's state (what a fix does) and waits, bounded, for the
     // server's word; not on the mainloop thread. A refusal leaves the device as it was and
     // carries the server's reason.

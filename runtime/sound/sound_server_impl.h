@@ -175,6 +175,16 @@ struct SoundServer::Impl {
         devicesListener_ = std::move(listener);
     }
 
+    // The devices' own state (device_state.cpp); lock held throughout. Asked of the server on
+    // every connection and after every event about a sink, source, card or source output, so
+    // that nothing is polled; a change of it is announced like a change of the devices.
+    void refreshState();
+    void dropState();
+    bool stateKnown() const;
+    // The state of the devices named, as last answered; serverReachable false without a
+    // connection or before the first answer.
+    SoundState stateOf(const std::string& output, const std::string& input) const;
+
     // Lock held. A watcher is told about every new connection until it is removed.
     void watch(ConnectionWatcher* watcher);
     void unwatch(ConnectionWatcher* watcher);
@@ -219,6 +229,8 @@ private:
     bool rosterKnown_ = false;
     bool rosterStale_ = false;
     pa_defer_event* announce_ = nullptr;
+    struct StateFollow;
+    std::unique_ptr<StateFollow> state_;
 };
 
 } // namespace hc
