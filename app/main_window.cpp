@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/cause_bar.h"
 #include "app/check.h"
 #include "app/command_line.h"
 #include "app/desktop/app_icon.h"
@@ -73,6 +74,9 @@ void onMainWindowCreated(Program& program) {
     startLiveLevel(
         state, kCaptureRateHz,
         form.statusPartPost(kStatusBar, form.addStatusPart(kStatusBar, kLevelPartWidth)));
+    if (state.liveLevel) {
+        state.liveLevel->verdictChanged = program.verdictHeard;
+    }
 
     channelTestTick(program);
     startCapture(program);
@@ -193,9 +197,23 @@ int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     MediaRuntime media(sound);
     WaveRecord recorder(sound);
     Program program{form, sound, media, recorder, buildAppState(), captureNotice};
+    CauseBar causes(form, sound);
+    program.verdictHeard = causes.verdictListener();
     form.registerExitRoutine([&program] { onProgramExit(program); });
     loadMainWindow(program);
     devices.attach(kStatusBar);
+    causes.attach(kStatusBar);
+    // The fixes for what is wrong now come first, above the devices to choose from.
+    form.setContextMenu([&causes, &devices] {
+        std::vector<MenuEntry> lines = causes.menu();
+        if (!lines.empty()) {
+            lines.push_back({MenuEntry::Kind::Separator});
+        }
+        std::vector<MenuEntry> choice = devices.menu();
+        lines.insert(lines.end(), std::make_move_iterator(choice.begin()),
+                     std::make_move_iterator(choice.end()));
+        return lines;
+    });
     return form.runMessageLoop();
 }
 

@@ -805,6 +805,14 @@ std::shared_ptr<TextPost> FormRuntime::statusPartPost(std::string_view statusBar
     return static_cast<const StatusPartLabel*>(label)->post();
 }
 
+void FormRuntime::setStatusPartClick(std::string_view statusBar, int part,
+                                     std::function<void()> clicked) {
+    QLabel* label = impl_->statusPart(statusBar, part);
+    if (label != nullptr && part != 0) {
+        static_cast<StatusPartLabel*>(label)->setClick(std::move(clicked));
+    }
+}
+
 void FormRuntime::setContextMenu(std::function<std::vector<MenuEntry>()> entries) {
     impl_->menuEntries = std::move(entries);
 }

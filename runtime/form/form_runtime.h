@@ -115,6 +115,10 @@ public:
     // The post through which any thread sets the text of a part added by addStatusPart; null
     // for another part or an index outside the bar's parts.
     std::shared_ptr<TextPost> statusPartPost(std::string_view statusBar, int part) const;
+    // Makes a part added by addStatusPart a button of the bar: a left click on it runs `clicked`
+    // (on the GUI thread), the pointer shows that it can be clicked, and it takes no room while
+    // its text is empty. An empty function makes it a plain part again.
+    void setStatusPartClick(std::string_view statusBar, int part, std::function<void()> clicked);
 
     // A right click anywhere on the window opens a menu of what `entries` gives, asked anew each
     // time it opens so that it shows what holds at that moment; no menu while it gives nothing,

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace hc {
@@ -27,6 +28,27 @@ void StatusPartLabel::showText(const QString& text) {
     const QString shown = fontMetrics().elidedText(text, Qt::ElideRight, room);
     setText(shown);
     setToolTip(shown == text ? QString() : text);
+    if (clicked_) {
+        setVisible(!text.isEmpty());
+    }
+}
+
+void StatusPartLabel::setClick(std::function<void()> clicked) {
+    clicked_ = std::move(clicked);
+    setCursor(clicked_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setVisible(!clicked_ || !whole_.isEmpty());
+}
+
+void StatusPartLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (clicked_ && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint())) {
+        event->accept();
+        // A copy: the handler may set another one.
+        const std::function<void()> clicked = clicked_;
+        clicked();
+        return;
+    }
+    QLabel::mouseReleaseEvent(event);
 }
 
 void StatusPartLabel::customEvent(QEvent* /*event*/) {

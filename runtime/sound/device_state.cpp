@@ -403,6 +403,11 @@ SoundState SoundServer::deviceState() {
     return impl_->stateOf(impl_->outputInUse(), impl_->inputInUse());
 }
 
+void SoundServer::setStateListener(std::function<void(const SoundState&)> listener) {
+    std::lock_guard guard(*impl_);
+    impl_->setStateListener(std::move(listener));
+}
+
 ChangeResult SoundServer::apply(const DeviceChange& what) {
     std::lock_guard guard(*impl_);
     if (!impl_->ready()) {

@@ -70,6 +70,9 @@ void SoundServer::Impl::onAnnounce(pa_mainloop_api* api, pa_defer_event* event, 
     if (self->devicesListener_) {
         self->devicesListener_();
     }
+    if (self->stateListener_) {
+        self->stateListener_(self->stateOf(self->outputInUse(), self->inputInUse()));
+    }
 }
 
 void SoundServer::Impl::onContextEvent(pa_context* /*context*/, pa_subscription_event_type_t type,

@@ -70,6 +70,7 @@ SoundServer::Impl::~Impl() {
             announce_ = nullptr;
         }
         devicesListener_ = nullptr;
+        stateListener_ = nullptr;
     }
     // Stop the thread before freeing what it touches; after stop() no callback can run.
     pa_threaded_mainloop_stop(loop_);

@@ -87,6 +87,10 @@ public:
     // stream), kept current by its events; a caller right after connecting waits, bounded, for
     // the first answer.
     SoundState deviceState();
+    // Told the state of the devices in use (as deviceState() gives it) after every change of it
+    // or of the devices, with the same rules as the devices listener: on the mainloop thread with
+    // the lock held, never waiting nor calling back into this object.
+    void setStateListener(std::function<void(const SoundState&)> listener);
     // Carries out one change of a device's state (what a fix does) and waits, bounded, for the
     // server's word; not on the mainloop thread. A refusal leaves the device as it was and
     // carries the server's reason.

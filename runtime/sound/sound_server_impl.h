@@ -181,6 +181,9 @@ struct SoundServer::Impl {
     void refreshState();
     void dropState();
     bool stateKnown() const;
+    void setStateListener(std::function<void(const SoundState&)> listener) {
+        stateListener_ = std::move(listener);
+    }
     // The state of the devices named, as last answered; serverReachable false without a
     // connection or before the first answer.
     SoundState stateOf(const std::string& output, const std::string& input) const;
@@ -231,6 +234,7 @@ private:
     pa_defer_event* announce_ = nullptr;
     struct StateFollow;
     std::unique_ptr<StateFollow> state_;
+    std::function<void(const SoundState&)> stateListener_;
 };
 
 } // namespace hc
