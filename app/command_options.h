@@ -37,6 +37,11 @@ inline constexpr CommandOption kCommandOptions[] = {
      "one --input names."},
     {"", "seconds", "N", "With --check: listen for N seconds (default 3, at most 3600)."},
     {"", "json", "", "With --check: print one JSON object instead of lines of text."},
+    {"", "fix", "",
+     "With --check: put right what the devices' own state explains (unmute, volume to 100 %, a "
+     "card profile with a microphone, a microphone as the default input), print each change, "
+     "listen again and exit by the new verdict. A change the server refuses is reported, and "
+     "nothing after it is changed."},
 };
 
 // The file in the desktop's configuration folder where the device choice is remembered.

@@ -216,6 +216,72 @@ const CardProfile* profileWith(const CardState& card, bool wantSources) {
     return best;
 }
 
+namespace {
+
+std::string jsonText(std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (byte < 0x20) {
+            constexpr std::string_view kHex = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex.at(byte >> 4U);
+            out += kHex.at(byte & 0xFU);
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonBool(const std::optional<DeviceState>& device) {
+    return device ? (device->muted ? "true" : "false") : "null";
+}
+
+std::string jsonVolume(const std::optional<DeviceState>& device) {
+    return device ? std::to_string(device->volumePercent) : "null";
+}
+
+std::string textFacts(std::string_view heading, const std::optional<DeviceState>& device) {
+    std::string line(heading);
+    line += ": ";
+    if (!device) {
+        return line + "无\n";
+    }
+    return line + device->name + " " + (device->muted ? "已静音" : "未静音") + " 音量 " +
+           std::to_string(device->volumePercent) + "%\n";
+}
+
+} // namespace
+
+std::string causesReportText(const SoundState& state, const std::vector<Cause>& causes) {
+    std::string out = textFacts("输入设备", state.input) + textFacts("输出设备", state.output);
+    for (const Cause& cause : causes) {
+        out += "原因: ";
+        out += cause.text;
+        out += " (";
+        out += causeKey(cause.code);
+        out += ")\n";
+    }
+    return out;
+}
+
+std::string causesJsonFields(const SoundState& state, const std::vector<Cause>& causes) {
+    std::string out = ",\"input_muted\":" + jsonBool(state.input);
+    out += ",\"input_volume_percent\":" + jsonVolume(state.input);
+    out += ",\"output\":" + (state.output ? jsonText(state.output->name) : std::string("null"));
+    out += ",\"output_muted\":" + jsonBool(state.output);
+    out += ",\"output_volume_percent\":" + jsonVolume(state.output);
+    out += ",\"causes\":[";
+    for (std::size_t i = 0; i < causes.size(); ++i) {
+        out += (i > 0 ? "," : "") + jsonText(causeKey(causes[i].code));
+    }
+    return out + "]";
+}
+
 std::vector<Cause> findCauses(const SoundState& state, Verdict verdict) {
     if (!state.serverReachable) {
         return {make(CauseCode::NoServer)};

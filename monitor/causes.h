@@ -17,6 +17,7 @@
 #include "runtime/sound/device_state.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,12 @@ std::string_view causeKey(CauseCode code);
 // The causes that the server's facts give for what was measured, in the order of CauseCode.
 // Without a server only NoServer is given: nothing else is known.
 std::vector<Cause> findCauses(const SoundState& state, Verdict verdict);
+
+// For the command-line check's reports: the facts of the devices in use and the causes' codes,
+// as lines for a person and as JSON fields (each led by a comma) for a script. A fact the server
+// did not give (no output, no microphone) is null.
+std::string causesReportText(const SoundState& state, const std::vector<Cause>& causes);
+std::string causesJsonFields(const SoundState& state, const std::vector<Cause>& causes);
 
 // The profile of `card` a fix switches to so that it has an input (`wantSources`) or an output:
 // among the available profiles that have it, those that keep the other direction too (a

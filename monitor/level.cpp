@@ -317,7 +317,8 @@ std::string levelReportText(std::string_view input, std::string_view description
     return out;
 }
 
-std::string levelReportJson(std::string_view input, const LevelFigures& figures) {
+std::string levelReportJson(std::string_view input, const LevelFigures& figures,
+                            std::string_view moreFields) {
     std::string out = "{\"input\":";
     appendJsonString(out, input);
     out += ",\"seconds\":" + decimal(figures.seconds, 3);
@@ -327,6 +328,7 @@ std::string levelReportJson(std::string_view input, const LevelFigures& figures)
     out += ",\"clipped_percent\":" + decimal(figures.clippedPercent, 3);
     out += ",\"verdict\":";
     appendJsonString(out, verdictKey(figures.verdict));
+    out += moreFields;
     out += "}\n";
     return out;
 }

@@ -114,7 +114,9 @@ private:
 // escaped; levels in dBFS with one decimal).
 std::string levelReportText(std::string_view input, std::string_view description,
                             const LevelFigures& figures);
-std::string levelReportJson(std::string_view input, const LevelFigures& figures);
+// `moreFields` (each led by a comma) go at the end of the object.
+std::string levelReportJson(std::string_view input, const LevelFigures& figures,
+                            std::string_view moreFields = {});
 
 // The status line of the window: the live peak and the verdict.
 std::string liveLevelText(double peakDbfs, Verdict verdict);
