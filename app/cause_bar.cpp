@@ -6,8 +6,11 @@ namespace hc {
 
 namespace {
 
-// Room for a cause and its fix's words; a longer sentence ends in "…" with the whole as its tip.
-constexpr int kStatusPartMaxWidth = 230;
+constexpr std::string_view kCausePart = "cause";
+// The cause leads and is kept whole; the fix's words follow it. A high priority: when the bar is
+// short of room, what explains the silence stays.
+const StatusPartOptions kCausePartOptions{
+    .label = {}, .elideMiddle = false, .keepHead = false, .leastEms = 6, .share = 2, .priority = 3};
 
 std::string lineOf(const Cause& cause) {
     std::string line(cause.text);
@@ -48,8 +51,8 @@ std::function<void(Verdict)> CauseBar::verdictListener() {
 void CauseBar::attach(std::string_view statusBar) {
     statusBar_ = std::string(statusBar);
     // At the right-hand end, beside the level whose verdict it explains.
-    statusPart_ = form_.addStatusPart(statusBar_, kStatusPartMaxWidth);
-    form_.setStatusPartClick(statusBar_, statusPart_, [this] { fixFirst(); });
+    attached_ = form_.addStatusPart(statusBar_, kCausePart, kCausePartOptions);
+    form_.setStatusPartClick(statusBar_, kCausePart, [this] { fixFirst(); });
     const std::weak_ptr<CauseBar*> self = self_;
     FormRuntime* form = &form_;
     sound_.setStateListener([form, self](const SoundState& state) {
@@ -88,9 +91,9 @@ void CauseBar::update() {
         refusal_.clear();
     }
     causes_ = std::move(causes);
-    if (statusPart_ > 0) {
-        form_.setStatusText(statusBar_, statusPart_,
-                            refusal_.empty() ? causeLineText(causes_) : refusal_);
+    if (attached_) {
+        form_.setStatusPartText(statusBar_, kCausePart,
+                                refusal_.empty() ? causeLineText(causes_) : refusal_);
     }
 }
 

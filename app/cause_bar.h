@@ -56,7 +56,7 @@ private:
     FormRuntime& form_;
     SoundServer& sound_;
     std::string statusBar_;
-    int statusPart_ = -1;
+    bool attached_ = false;
     SoundState state_;
     std::optional<Verdict> verdict_;
     std::vector<Cause> causes_;

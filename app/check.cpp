@@ -1,5 +1,6 @@
 #include "app/check.h"
 
+#include "app/speaker_command.h"
 #include "monitor/causes.h"
 #include "monitor/level.h"
 #include "runtime/files/command_line.h"
@@ -117,6 +118,9 @@ int report(const Listened& listened, const std::string& input, bool json,
 } // namespace
 
 int runCheck(int& argc, char** argv, const CommandLine& line) {
+    if (line.has("speakers")) {
+        return runSpeakerCheck(argc, argv, line);
+    }
     // The core application only: no screen is opened, and a run without one works.
     const QCoreApplication application(argc, argv);
     double seconds = kDefaultCheckSeconds;

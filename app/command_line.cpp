@@ -75,7 +75,7 @@ std::optional<int> answerWithoutSound(const CommandLine& command) {
         return kExitOk;
     }
     if (!command.has("check")) {
-        for (const std::string_view option : {"seconds", "json", "fix"}) {
+        for (const std::string_view option : {"seconds", "json", "speakers", "fix"}) {
             if (command.has(option)) {
                 printMistake("--" + std::string(option) + " goes with --check. See --help.");
                 return kExitUsage;

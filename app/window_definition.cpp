@@ -205,7 +205,7 @@ constexpr std::array<EventBinding, 16> kEvents = {{
 
 const WindowDefinition& mainWindowDefinition() {
     static const WindowDefinition definition{
-        .caption = "耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 2026-12-11",
+        .caption = "耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 " HC_VERSION,
         .outerWidth = 580,
         .outerHeight = 310,
         .clientWidth = 574,

@@ -337,12 +337,13 @@ std::string liveLevelText(double peakDbfs, Verdict verdict) {
     return "电平 " + decimal(peakDbfs, 1) + " dBFS " + std::string(verdictText(verdict));
 }
 
-std::string recordingLevelText(const LevelFigures& figures) {
+std::string recordingLevelText(const LevelFigures& figures, bool cutShort) {
     // The verdict first: a status part too narrow for the whole line still shows it.
-    return "录音 " + std::string(verdictText(figures.verdict)) + ": 峰值 " +
-           decimal(figures.peakDbfs, 1) + " 均方根 " + decimal(figures.rmsDbfs, 1) + " 底噪 " +
-           decimal(figures.noiseFloorDbfs, 1) + " dBFS 削波 " + decimal(figures.clippedPercent, 1) +
-           "%";
+    const std::string verdict = cutShort ? "录音被中断 (" + decimal(figures.seconds, 1) + " 秒)"
+                                         : "录音 " + std::string(verdictText(figures.verdict));
+    return verdict + ": 峰值 " + decimal(figures.peakDbfs, 1) + " 均方根 " +
+           decimal(figures.rmsDbfs, 1) + " 底噪 " + decimal(figures.noiseFloorDbfs, 1) +
+           " dBFS 削波 " + decimal(figures.clippedPercent, 1) + "%";
 }
 
 } // namespace hc

@@ -9,7 +9,7 @@
 namespace hc {
 
 LiveLevel::LiveLevel(std::uint32_t captureRateHz, std::shared_ptr<TextPost> post)
-    : meter(captureRateHz, kLiveVerdictSpan), line(std::move(post)) {}
+    : meter(captureRateHz, kLiveLevelSpan), line(std::move(post)) {}
 
 void startLiveLevel(AppState& state, std::uint32_t captureRateHz, std::shared_ptr<TextPost> line) {
     state.liveLevel =
@@ -43,9 +43,9 @@ void measureBlock(LiveLevel& level, std::span<const std::uint8_t> block) {
         return;
     }
     level.blocksToLine = kBlocksPerLevelLine - 1;
-    const Verdict verdict = level.meter.figures().verdict;
-    level.line->post(liveLevelText(level.meter.recentPeakDbfs(kLivePeakSpan), verdict));
-    tellVerdict(level, verdict);
+    const LevelFigures figures = level.meter.figures();
+    level.line->post(liveLevelText(figures.peakDbfs, figures.verdict));
+    tellVerdict(level, figures.verdict);
 }
 
 void noteMicrophone(LiveLevel& level, bool present) {
@@ -81,12 +81,12 @@ std::optional<LevelFigures> measureRecording(const std::string& path) {
     return meter.figures();
 }
 
-void showRecordingLevel(AppState& state, const std::string& path) {
+void showRecordingLevel(AppState& state, const std::string& path, bool cutShort) {
     if (!state.liveLevel) {
         return;
     }
     if (const std::optional<LevelFigures> figures = measureRecording(path)) {
-        state.liveLevel->line->hold(recordingLevelText(*figures), kRecordingLevelHold);
+        state.liveLevel->line->hold(recordingLevelText(*figures, cutShort), kRecordingLevelHold);
     }
 }
 

@@ -1,6 +1,6 @@
 # The microphone's level and verdict: the pure meter, the window's status line and the
 # command-line check.
-hc_test(test_level SOURCES test_level.cpp LIBS hc_level)
+hc_test(test_level SOURCES test_level.cpp LIBS hc_level hc_monitor_draw)
 # Why there is no sound: the causes from the server's facts beside the verdict.
 hc_test(test_causes SOURCES test_causes.cpp LIBS hc_causes)
 

@@ -69,7 +69,9 @@ TEST(MainWindowDefinition, WindowSettings) {
     EXPECT_EQ(window.clientHeight, 280);
     EXPECT_EQ(window.storedX, 50);
     EXPECT_EQ(window.storedY, 50);
-    EXPECT_FALSE(window.caption.empty());
+    // One version everywhere: the title's is the project's, as --version and the package say.
+    EXPECT_TRUE(std::string(window.caption).ends_with(std::string(" · 版本 ") + HC_PROJECT_VERSION))
+        << window.caption;
 }
 
 TEST(MainWindowDefinition, ControlsInStackingOrder) {
