@@ -1,173 +1,204 @@
 #include "app/check.h"
 
+#include "app/command_options.h"
+#include "app/device_names.h"
 #include "app/speaker_command.h"
 #include "monitor/causes.h"
 #include "monitor/level.h"
-#include "runtime/files/command_line.h"
+#include "runtime/files/headless_run.h"
 #include "runtime/sound/input_listener.h"
 #include "runtime/sound/sound_server.h"
 
-#include <QCoreApplication>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace hc {
 
 namespace {
 
-void complain(const std::string& message) {
-    std::fprintf(stderr, "headset-check: %s\n", message.c_str());
-}
+constexpr std::size_t kMaxDecimals = 3; // the listening time is kept in milliseconds
 
-// A positive number of seconds, up to an hour; nullopt for anything else.
-std::optional<double> secondsFrom(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const double seconds = std::stod(text, &used);
-        if (used == text.size() && std::isfinite(seconds) && seconds > 0.0 &&
-            seconds <= kMaxCheckSeconds) {
-            return seconds;
-        }
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
-// What a script reads when there was nothing to listen to: the same fields, without figures.
-std::string noMicrophoneJson(const std::string& input, const std::string& moreFields) {
-    LevelFigures none;
-    none.verdict = Verdict::NoMicrophone;
-    std::string json = levelReportJson(input, none, moreFields);
-    // Figures of nothing are not numbers.
-    for (const char* field : {"\"peak_dbfs\":", "\"rms_dbfs\":", "\"noise_floor_dbfs\":",
-                              "\"clipped_percent\":", "\"seconds\":"}) {
-        const std::size_t at = json.find(field);
-        const std::size_t start = at + std::char_traits<char>::length(field);
-        const std::size_t end = json.find(',', start);
-        json.replace(start, end - start, "null");
-    }
-    return json;
-}
-
+// One listen to the microphone in use for this run, or why there was none: nothing is printed
+// yet, so that the causes can be told beside it.
 struct Listened {
-    ListenOutcome heard;
+    int failure = -1;    // an exit status when there was nothing to listen to
+    std::string mistake; // said when there was nothing; empty when the names were said already
+    bool objectOnFailure = true; // a script still gets the object (figures null)
+    SoundDevice microphone;
     LevelFigures figures;
-    Verdict verdict() const {
-        return heard.status == ListenOutcome::Status::Heard ? figures.verdict
-                                                            : Verdict::NoMicrophone;
-    }
+    std::size_t samples = 0;
+
+    Verdict verdict() const { return failure >= 0 ? Verdict::NoMicrophone : figures.verdict; }
 };
 
-Listened listen(SoundServer& sound, const std::string& input, std::chrono::milliseconds duration) {
+Listened listen(SoundServer& sound, const CommandLine& line, std::chrono::milliseconds duration) {
+    Listened out;
+    // The check's choice goes through the same rule as the window's: the named input while the
+    // server has it as a microphone, else the default one.
+    sound.chooseOutput(line.value("output"));
+    sound.chooseInput(line.value("input"));
+    const SoundServer::Snapshot now = sound.snapshot();
+    if (now.reply != ServerReply::Answered) {
+        out.failure = kExitNoServer;
+        out.mistake = noServerText(now.reply);
+        return out;
+    }
+    if (!namedDevicesOffered(line, now.offered)) {
+        // An input the server has, but not as a microphone, leaves nothing to listen to; a
+        // script reading the object hears that as it would of a monitor as the default.
+        const DeviceKind named = kindOf(now.offered, line.value("input"));
+        out.failure = kExitUsage;
+        out.objectOnFailure = named == DeviceKind::Monitor || named == DeviceKind::Output;
+        return out;
+    }
+    if (now.inUse.input.name.empty()) {
+        // The default source is a monitor, or there is no source at all.
+        out.failure = kExitUsage;
+        out.mistake = "no microphone to listen to.";
+        return out;
+    }
+    out.microphone = now.inUse.input;
+    const std::string& name = out.microphone.name;
     LevelMeter meter(kListenRateHz, std::chrono::milliseconds{0});
     // The sink runs on the sound thread until listenToInput returns, and the meter is read only
     // after that.
-    Listened out{
-        listenToInput(sound, input, duration,
-                      [&meter](std::span<const std::uint8_t> bytes) { meter.addBytes(bytes); }),
-        {}};
+    const ListenOutcome heard =
+        listenToInput(sound, name, duration,
+                      [&meter](std::span<const std::uint8_t> bytes) { meter.addBytes(bytes); });
+    if (heard.status != ListenOutcome::Status::Heard) {
+        out.failure = sound.connected() ? kExitUsage : kExitNoServer;
+        out.mistake = heard.status == ListenOutcome::Status::Lost
+                          ? "the microphone \"" + name + "\" went away."
+                          : "the microphone \"" + name + "\" could not be listened to.";
+        return out;
+    }
     out.figures = meter.figures();
+    out.samples = heard.samples;
     return out;
 }
 
-int report(const Listened& listened, const std::string& input, bool json,
-           std::chrono::milliseconds duration, const SoundState& state,
-           const std::vector<Cause>& causes) {
-    const ListenOutcome& heard = listened.heard;
-    using Status = ListenOutcome::Status;
-    switch (heard.status) {
-    case Status::Heard:
-        break;
-    case Status::NoSuchInput:
-        complain("no input named '" + input + "'; see --list-devices.");
-        return kCheckExitUnusable;
-    case Status::NoServer:
-    case Status::NoMicrophone:
-    case Status::NotAMicrophone:
-    case Status::Lost: {
-        const std::string name = heard.input.empty() ? input : heard.input;
-        complain(heard.status == Status::NoServer ? "no sound server to listen through"
-                 : heard.status == Status::NotAMicrophone
-                     ? "\"" + name + "\" is the monitor of an output, not a microphone"
-                 : heard.status == Status::Lost ? "the microphone \"" + name + "\" went away"
-                                                : "no microphone");
-        if (json) {
-            std::fputs(noMicrophoneJson(name, causesJsonFields(state, causes)).c_str(), stdout);
-        } else {
-            std::fputs(causesReportText(state, causes).c_str(), stdout);
+// Applies the fix of every cause that has one, saying each change; false at the first the server
+// refuses, after which nothing else is changed. `changed` tells whether anything was.
+bool applyFixes(SoundServer& sound, const std::vector<Cause>& causes, bool& changed) {
+    for (const Cause& cause : causes) {
+        if (!cause.fix) {
+            continue;
         }
-        return kCheckExitUnusable;
+        const ChangeResult result = sound.apply(*cause.fix);
+        if (!result.done) {
+            printMistake("could not put right \"" + std::string(cause.text) + "\" (" +
+                         std::string(causeKey(cause.code)) + "): " + result.error + ".");
+            return false;
+        }
+        std::fprintf(stdout, "已修复: %s (%s): %s\n", std::string(cause.text).c_str(),
+                     std::string(causeKey(cause.code)).c_str(), std::string(cause.fixText).c_str());
+        std::fflush(stdout);
+        changed = true;
     }
-    }
+    return true;
+}
 
-    const LevelFigures& figures = listened.figures;
-    const std::string out =
-        json ? levelReportJson(heard.input, figures, causesJsonFields(state, causes))
-             : levelReportText(heard.input, heard.description, figures) +
-                   causesReportText(state, causes);
-    std::fputs(out.c_str(), stdout);
-    if (heard.samples * 1000 < static_cast<std::size_t>(duration.count()) * kListenRateHz) {
-        complain("the microphone delivered only " + std::to_string(heard.samples) +
-                 " samples in the time allowed");
+int report(const Listened& listened, bool json, std::chrono::milliseconds duration,
+           const SoundState& state, const std::vector<Cause>& causes) {
+    if (listened.failure >= 0) {
+        if (!listened.mistake.empty()) {
+            printMistake(listened.mistake);
+        }
+        if (json && listened.objectOnFailure) {
+            JsonObject object = noMicrophoneReportObject(listened.microphone.name);
+            addCauseFields(object, state, causes);
+            std::fputs(object.line().c_str(), stdout);
+        } else if (!json && !listened.mistake.empty()) {
+            // Beside the mistake, what explains it and can be put right (a monitor as the
+            // default input, a card switched off); the server's absence is the mistake itself.
+            for (const Cause& cause : causes) {
+                if (cause.code != CauseCode::NoServer) {
+                    std::fprintf(stdout, "原因: %s (%s)\n", std::string(cause.text).c_str(),
+                                 std::string(causeKey(cause.code)).c_str());
+                }
+            }
+        }
+        return listened.failure;
     }
-    return figures.verdict == Verdict::Ok ? kCheckExitOk : kCheckExitNotOk;
+    const std::string& name = listened.microphone.name;
+    std::string out;
+    if (json) {
+        JsonObject object = levelReportObject(name, listened.figures);
+        addCauseFields(object, state, causes);
+        out = object.line();
+    } else {
+        out = levelReportText(name, listened.microphone.description, listened.figures) +
+              causesReportText(state, causes);
+    }
+    std::fputs(out.c_str(), stdout);
+    if (listened.samples * 1000 < static_cast<std::size_t>(duration.count()) * kListenRateHz) {
+        printMistake("the microphone delivered only " + std::to_string(listened.samples) +
+                     " samples in the time allowed.");
+    }
+    return listened.figures.verdict == Verdict::Ok ? kExitOk : kExitNotOk;
 }
 
 } // namespace
+
+std::optional<double> checkSeconds(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (whole.empty() || !digits(whole) || !digits(fraction) || fraction.size() > kMaxDecimals ||
+        (point != std::string_view::npos && fraction.empty()) || whole.size() > 9) {
+        return std::nullopt;
+    }
+    const double seconds = std::stod(std::string(text));
+    if (seconds < kMinCheckSeconds || seconds > kMaxCheckSeconds) {
+        return std::nullopt;
+    }
+    return seconds;
+}
 
 int runCheck(int& argc, char** argv, const CommandLine& line) {
     if (line.has("speakers")) {
         return runSpeakerCheck(argc, argv, line);
     }
-    // The core application only: no screen is opened, and a run without one works.
-    const QCoreApplication application(argc, argv);
     double seconds = kDefaultCheckSeconds;
     if (line.has("seconds")) {
         const std::string text = line.value("seconds");
-        const std::optional<double> parsed = secondsFrom(text);
+        const std::optional<double> parsed = checkSeconds(text);
         if (!parsed) {
-            complain("--seconds wants a number of seconds above 0 and at most 3600, not \"" + text +
-                     "\"");
-            return kCheckExitUnusable;
+            printMistake("--seconds wants a plain number of seconds from 0.5 to 3600, not \"" +
+                         text + "\". See --help.");
+            return kExitUsage;
         }
         seconds = *parsed;
     }
-    const std::string input = line.value("input");
+    // The toolkit's core only: no screen is opened, and a run without one works.
+    const HeadlessRun run(argc, argv);
     const bool json = line.has("json");
 
     SoundServer sound;
     const auto duration = std::chrono::milliseconds(std::llround(seconds * 1000.0));
-    Listened listened = listen(sound, input, duration);
+    Listened listened = listen(sound, line, duration);
     SoundState state = sound.deviceState();
     std::vector<Cause> causes = findCauses(state, listened.verdict());
-    if (line.has("fix")) {
+    if (line.has("fix") && (listened.failure < 0 || listened.objectOnFailure)) {
         bool changed = false;
-        for (const Cause& cause : causes) {
-            if (!cause.fix) {
-                continue;
-            }
-            const ChangeResult result = sound.apply(*cause.fix);
-            if (!result.done) {
-                // Nothing else is changed after a refusal: the user sees where it stopped.
-                complain("could not put right \"" + std::string(cause.text) + "\" (" +
-                         std::string(causeKey(cause.code)) + "): " + result.error);
-                return kCheckExitUnusable;
-            }
-            std::fprintf(stdout, "已修复: %s (%s): %s\n", std::string(cause.text).c_str(),
-                         std::string(causeKey(cause.code)).c_str(),
-                         std::string(cause.fixText).c_str());
-            changed = true;
+        if (!applyFixes(sound, causes, changed)) {
+            // The report of what was heard, with the causes still there.
+            return report(listened, json, duration, state, causes);
         }
         if (changed) {
-            std::fflush(stdout);
-            listened = listen(sound, input, duration);
+            listened = listen(sound, line, duration);
             state = sound.deviceState();
             causes = findCauses(state, listened.verdict());
         }
     }
-    return report(listened, input, json, duration, state, causes);
+    return report(listened, json, duration, state, causes);
 }
 
 } // namespace hc

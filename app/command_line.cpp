@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/device_names.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -16,8 +18,41 @@ void print(std::FILE* to, const std::string& text) {
     std::fflush(to);
 }
 
-void printMistake(const std::string& what) {
-    print(stderr, std::string(kProgramName) + ": " + what + "\n");
+// Options that only mean something beside another, and options that do not go together. Checked
+// in this order, so the first line a user reads names the first mix-up.
+struct Needs {
+    std::string_view option;
+    std::string_view needed;
+};
+constexpr Needs kNeeds[] = {
+    {"seconds", "check"}, {"json", "check"}, {"speakers", "check"}, {"fix", "check"}};
+
+struct Clash {
+    std::string_view option;
+    std::string_view other;
+};
+constexpr Clash kClashes[] = {{"list-devices", "check"},
+                              {"list-devices", "output"},
+                              {"list-devices", "input"},
+                              // The speaker check takes its own time.
+                              {"speakers", "seconds"},
+                              // The speaker check changes nothing on the system.
+                              {"speakers", "fix"}};
+
+std::optional<std::string> mixUp(const CommandLine& command) {
+    for (const Needs& rule : kNeeds) {
+        if (command.has(rule.option) && !command.has(rule.needed)) {
+            return "--" + std::string(rule.option) + " goes with --" + std::string(rule.needed) +
+                   ".";
+        }
+    }
+    for (const Clash& rule : kClashes) {
+        if (command.has(rule.option) && command.has(rule.other)) {
+            return "--" + std::string(rule.option) + " and --" + std::string(rule.other) +
+                   " do not go together.";
+        }
+    }
+    return std::nullopt;
 }
 
 void listSection(std::string& out, std::string_view heading, const std::vector<SoundDevice>& list,
@@ -34,22 +69,6 @@ void listSection(std::string& out, std::string_view heading, const std::vector<S
     }
 }
 
-// Checks one --output or --input; a mistake names the device and says where the names come from.
-bool offered(const CommandLine& command, std::string_view option,
-             const std::vector<SoundDevice>& list, std::string_view kind) {
-    if (!command.has(option)) {
-        return true;
-    }
-    const std::string name = command.value(option);
-    if (findDevice(list, name) != nullptr) {
-        return true;
-    }
-    printMistake("no " + std::string(kind) + " named '" + name + "'" +
-                 (option == "input" ? " (a monitor of an output is not an input)" : "") +
-                 "; see --list-devices.");
-    return false;
-}
-
 } // namespace
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
@@ -61,26 +80,32 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+std::string helpText() {
+    std::string text = commandLineHelp(kProgramName, kProgramSummary, kCommandOptions);
+    text += "\nExit status:\n";
+    for (const ExitStatus& status : kExitStatuses) {
+        text += "  " + std::to_string(status.code) + "  " +
+                wrappedText(status.meaning, 79, "     ").substr(5) + "\n";
+    }
+    return text;
+}
+
 std::optional<int> answerWithoutSound(const CommandLine& command) {
     if (!command.error.empty()) {
         printMistake(command.error + " See --help.");
         return kExitUsage;
     }
     if (command.has("help")) {
-        print(stdout, commandLineHelp(kProgramName, kProgramSummary, kCommandOptions));
+        print(stdout, helpText());
         return kExitOk;
     }
     if (command.has("version")) {
         print(stdout, std::string(kProgramName) + " " + HC_VERSION + "\n");
         return kExitOk;
     }
-    if (!command.has("check")) {
-        for (const std::string_view option : {"seconds", "json", "speakers", "fix"}) {
-            if (command.has(option)) {
-                printMistake("--" + std::string(option) + " goes with --check. See --help.");
-                return kExitUsage;
-            }
-        }
+    if (const std::optional<std::string> mistake = mixUp(command)) {
+        printMistake(*mistake + " See --help.");
+        return kExitUsage;
     }
     return std::nullopt;
 }
@@ -91,19 +116,16 @@ std::optional<int> answerWithSound(const CommandLine& command, SoundServer& soun
     if (!needsServer) {
         return std::nullopt;
     }
-    const std::optional<SoundDevices> devices = sound.devices();
-    if (!devices) {
-        printMistake("no sound server is reachable to find its devices.");
+    const SoundServer::Snapshot now = sound.snapshot();
+    if (now.reply != ServerReply::Answered) {
+        printMistake(noServerText(now.reply));
         return kExitNoServer;
     }
     if (command.has("list-devices")) {
-        print(stdout, deviceListing(*devices));
+        print(stdout, deviceListing(now.offered));
         return kExitOk;
     }
-    // Both are checked, so that one run reports every wrong name.
-    const bool outputOk = offered(command, "output", devices->outputs, "output");
-    const bool inputOk = offered(command, "input", devices->inputs, "input");
-    if (!outputOk || !inputOk) {
+    if (!namedDevicesOffered(command, now.offered)) {
         return kExitUsage;
     }
     return std::nullopt;

@@ -218,33 +218,6 @@ const CardProfile* profileWith(const CardState& card, bool wantSources) {
 
 namespace {
 
-std::string jsonText(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (byte < 0x20) {
-            constexpr std::string_view kHex = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex.at(byte >> 4U);
-            out += kHex.at(byte & 0xFU);
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
-
-std::string jsonBool(const std::optional<DeviceState>& device) {
-    return device ? (device->muted ? "true" : "false") : "null";
-}
-
-std::string jsonVolume(const std::optional<DeviceState>& device) {
-    return device ? std::to_string(device->volumePercent) : "null";
-}
-
 std::string textFacts(std::string_view heading, const std::optional<DeviceState>& device) {
     std::string line(heading);
     line += ": ";
@@ -269,17 +242,27 @@ std::string causesReportText(const SoundState& state, const std::vector<Cause>& 
     return out;
 }
 
-std::string causesJsonFields(const SoundState& state, const std::vector<Cause>& causes) {
-    std::string out = ",\"input_muted\":" + jsonBool(state.input);
-    out += ",\"input_volume_percent\":" + jsonVolume(state.input);
-    out += ",\"output\":" + (state.output ? jsonText(state.output->name) : std::string("null"));
-    out += ",\"output_muted\":" + jsonBool(state.output);
-    out += ",\"output_volume_percent\":" + jsonVolume(state.output);
-    out += ",\"causes\":[";
-    for (std::size_t i = 0; i < causes.size(); ++i) {
-        out += (i > 0 ? "," : "") + jsonText(causeKey(causes[i].code));
+void addCauseFields(JsonObject& report, const SoundState& state, const std::vector<Cause>& causes) {
+    const auto device = [&report](std::string_view muted, std::string_view volume,
+                                  const std::optional<DeviceState>& facts) {
+        if (facts) {
+            report.boolean(muted, facts->muted).number(volume, facts->volumePercent, 0);
+        } else {
+            report.null(muted).null(volume);
+        }
+    };
+    device("input_muted", "input_volume_percent", state.input);
+    if (state.output) {
+        report.text("output", state.output->name);
+    } else {
+        report.null("output");
     }
-    return out + "]";
+    device("output_muted", "output_volume_percent", state.output);
+    std::vector<std::string_view> codes;
+    for (const Cause& cause : causes) {
+        codes.push_back(causeKey(cause.code));
+    }
+    report.texts("causes", codes);
 }
 
 std::vector<Cause> findCauses(const SoundState& state, Verdict verdict) {

@@ -14,6 +14,7 @@
 // Nothing here changes anything: a fix is a description that the caller carries out on the
 // user's request.
 #include "monitor/level.h"
+#include "runtime/files/json.h"
 #include "runtime/sound/device_state.h"
 
 #include <optional>
@@ -70,10 +71,11 @@ std::string_view causeKey(CauseCode code);
 std::vector<Cause> findCauses(const SoundState& state, Verdict verdict);
 
 // For the command-line check's reports: the facts of the devices in use and the causes' codes,
-// as lines for a person and as JSON fields (each led by a comma) for a script. A fact the server
+// as lines for a person and as fields of a script's JSON object (input_muted,
+// input_volume_percent, output, output_muted, output_volume_percent, causes). A fact the server
 // did not give (no output, no microphone) is null.
 std::string causesReportText(const SoundState& state, const std::vector<Cause>& causes);
-std::string causesJsonFields(const SoundState& state, const std::vector<Cause>& causes);
+void addCauseFields(JsonObject& report, const SoundState& state, const std::vector<Cause>& causes);
 
 // The profile of `card` a fix switches to so that it has an input (`wantSources`) or an output:
 // among the available profiles that have it, those that keep the other direction too (a

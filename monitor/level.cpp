@@ -1,5 +1,7 @@
 #include "monitor/level.h"
 
+#include "runtime/files/json.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -74,35 +76,6 @@ double powerAround(double sumSquares, double sum, double count, double mean) {
         return 0.0;
     }
     return std::max(0.0, sumSquares / count - 2.0 * mean * sum / count + mean * mean);
-}
-
-// One decimal, and never "-0.0".
-std::string decimal(double value, int places) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", places, value);
-    std::string out(text);
-    if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) {
-        out.erase(0, 1);
-    }
-    return out;
-}
-
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += ch; // UTF-8 passes as it is
-        }
-    }
-    out += '"';
 }
 
 } // namespace
@@ -304,11 +277,11 @@ std::string levelReportText(std::string_view input, std::string_view description
         out += description;
         out += ")";
     }
-    out += "\n时长: " + decimal(figures.seconds, 2) + " s";
-    out += "\n峰值: " + decimal(figures.peakDbfs, 1) + " dBFS";
-    out += "\n均方根: " + decimal(figures.rmsDbfs, 1) + " dBFS";
-    out += "\n底噪: " + decimal(figures.noiseFloorDbfs, 1) + " dBFS";
-    out += "\n削波: " + decimal(figures.clippedPercent, 3) + " %";
+    out += "\n时长: " + fixedDecimal(figures.seconds, 2) + " s";
+    out += "\n峰值: " + fixedDecimal(figures.peakDbfs, 1) + " dBFS";
+    out += "\n均方根: " + fixedDecimal(figures.rmsDbfs, 1) + " dBFS";
+    out += "\n底噪: " + fixedDecimal(figures.noiseFloorDbfs, 1) + " dBFS";
+    out += "\n削波: " + fixedDecimal(figures.clippedPercent, 3) + " %";
     out += "\n结论: ";
     out += verdictText(figures.verdict);
     out += " (";
@@ -317,33 +290,53 @@ std::string levelReportText(std::string_view input, std::string_view description
     return out;
 }
 
-std::string levelReportJson(std::string_view input, const LevelFigures& figures,
-                            std::string_view moreFields) {
-    std::string out = "{\"input\":";
-    appendJsonString(out, input);
-    out += ",\"seconds\":" + decimal(figures.seconds, 3);
-    out += ",\"peak_dbfs\":" + decimal(figures.peakDbfs, 1);
-    out += ",\"rms_dbfs\":" + decimal(figures.rmsDbfs, 1);
-    out += ",\"noise_floor_dbfs\":" + decimal(figures.noiseFloorDbfs, 1);
-    out += ",\"clipped_percent\":" + decimal(figures.clippedPercent, 3);
-    out += ",\"verdict\":";
-    appendJsonString(out, verdictKey(figures.verdict));
-    out += moreFields;
-    out += "}\n";
-    return out;
+std::string levelReportJson(std::string_view input, const LevelFigures& figures) {
+    return levelReportObject(input, figures).line();
+}
+
+JsonObject levelReportObject(std::string_view input, const LevelFigures& figures) {
+    JsonObject report;
+    report.text("input", input)
+        .number("seconds", figures.seconds, 3)
+        .number("peak_dbfs", figures.peakDbfs, 1)
+        .number("rms_dbfs", figures.rmsDbfs, 1)
+        .number("noise_floor_dbfs", figures.noiseFloorDbfs, 1)
+        .number("clipped_percent", figures.clippedPercent, 3)
+        .text("verdict", verdictKey(figures.verdict));
+    return report;
+}
+
+std::string noMicrophoneReportJson(std::string_view input) {
+    return noMicrophoneReportObject(input).line();
+}
+
+JsonObject noMicrophoneReportObject(std::string_view input) {
+    JsonObject report;
+    if (input.empty()) {
+        report.null("input");
+    } else {
+        report.text("input", input);
+    }
+    for (const char* figure :
+         {"seconds", "peak_dbfs", "rms_dbfs", "noise_floor_dbfs", "clipped_percent"}) {
+        report.null(figure);
+    }
+    report.text("verdict", verdictKey(Verdict::NoMicrophone));
+    return report;
 }
 
 std::string liveLevelText(double peakDbfs, Verdict verdict) {
-    return "电平 " + decimal(peakDbfs, 1) + " dBFS " + std::string(verdictText(verdict));
+    return "电平 " + fixedDecimal(peakDbfs, 1) + " dBFS " + std::string(verdictText(verdict));
 }
 
 std::string recordingLevelText(const LevelFigures& figures, bool cutShort) {
     // The verdict first: a status part too narrow for the whole line still shows it.
-    const std::string verdict = cutShort ? "录音被中断 (" + decimal(figures.seconds, 1) + " 秒)"
-                                         : "录音 " + std::string(verdictText(figures.verdict));
-    return verdict + ": 峰值 " + decimal(figures.peakDbfs, 1) + " 均方根 " +
-           decimal(figures.rmsDbfs, 1) + " 底噪 " + decimal(figures.noiseFloorDbfs, 1) +
-           " dBFS 削波 " + decimal(figures.clippedPercent, 1) + "%";
+    const std::string verdict = cutShort
+                                    ? "录音被中断 (" + fixedDecimal(figures.seconds, 1) + " 秒)"
+                                    : "录音 " + std::string(verdictText(figures.verdict));
+    return verdict + ": 峰值 " + fixedDecimal(figures.peakDbfs, 1) + " 均方根 " +
+           fixedDecimal(figures.rmsDbfs, 1) + " 底噪 " + fixedDecimal(figures.noiseFloorDbfs, 1) +
+           " dBFS 削波 " + fixedDecimal(figures.clippedPercent, 1) + "%";
 }
 
 } // namespace hc

@@ -3,12 +3,14 @@
 // the answer checked here. --help and the manual page from one table, --version, mistakes and
 // unknown devices (exit status 2, one line on standard error, nothing on standard output), the
 // device listing (defaults marked, monitors left out) and no server to ask.
+#include "app/check.h"
 #include "app/command_options.h"
 #include "tests/support/headset_devices.h"
 #include "tests/support/scratch_folder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -84,6 +86,13 @@ TEST(CommandLine, HelpAndManualPageListEveryOptionOfTheTable) {
                 << longName;
         }
     }
+    // Every exit status of the table, in both.
+    for (const ExitStatus& status : kExitStatuses) {
+        const std::string code = std::to_string(status.code);
+        const std::string firstWords(status.meaning.substr(0, 20));
+        EXPECT_NE(help.out.find("\n  " + code + "  " + firstWords), std::string::npos) << code;
+        EXPECT_NE(page.find(".TP\n" + code + "\n"), std::string::npos) << code;
+    }
     // man renders it without a complaint.
     const std::string check = "man --warnings -E UTF-8 -l " + rig::shellQuoted(HC_MANUAL_PAGE) +
                               " 2>&1 >/dev/null | grep . ; test $? -eq 1";
@@ -118,19 +127,33 @@ TEST(CommandLine, MistakesAreToldOnStandardErrorWithoutAWindow) {
         {{"--output", "nowhere"}, "no output named 'nowhere'"},
         {{"--output=nowhere"}, "no output named 'nowhere'"},
         {{"--output", ""}, "no output named ''"},
-        // A source is no output, and a sink no input.
-        {{"--output", "mic"}, "no output named 'mic'"},
-        {{"--input", "micsink"}, "no input named 'micsink'"},
-        // What the speakers play is no microphone.
-        {{"--input", "speakers.monitor"}, "no input named 'speakers.monitor'"},
+        // A name is told for what it is: a source is no output, a sink no input, and what the
+        // speakers play is no microphone.
+        {{"--output", "mic"}, "'mic' is a microphone, not an output"},
+        {{"--input", "micsink"}, "'micsink' is an output, not a microphone"},
+        {{"--input", "speakers"}, "'speakers' is an output, not a microphone"},
+        {{"--input", "speakers.monitor"},
+         "'speakers.monitor' is the monitor of an output (what it plays), not a microphone"},
+        {{"--output", "speakers.monitor"},
+         "'speakers.monitor' is the monitor of an output (what it plays), not an output"},
         // One good name does not hide a wrong one.
         {{"--output", "speakers", "--input", "nowhere"}, "no input named 'nowhere'"},
-        // The check's own options, and its microphone by a name nothing has.
-        {{"--json"}, "--json goes with --check"},
-        {{"--seconds", "2"}, "--seconds goes with --check"},
-        {{"--check", "--seconds", "0"}, "--seconds wants a number of seconds above 0"},
-        {{"--check", "--seconds", "2x"}, "--seconds wants a number of seconds above 0"},
+        // Options that do not go together.
+        {{"--json"}, "--json goes with --check."},
+        {{"--seconds", "2"}, "--seconds goes with --check."},
+        {{"--list-devices", "--json"}, "--json goes with --check."},
+        {{"--check", "--list-devices"}, "--list-devices and --check do not go together."},
+        {{"--list-devices", "--output", "speakers"},
+         "--list-devices and --output do not go together."},
+        {{"--list-devices", "--input", "mic"}, "--list-devices and --input do not go together."},
+        // The check's listening time, and its devices by names the server does not offer as
+        // what they are named for.
+        {{"--check", "--seconds", "0"}, "--seconds wants a plain number of seconds from 0.5 to"},
+        {{"--check", "--seconds", "2x"}, "--seconds wants a plain number of seconds from 0.5 to"},
+        {{"--check", "--seconds", "0x2"}, "--seconds wants a plain number of seconds from 0.5 to"},
         {{"--check", "--input", "nowhere"}, "no input named 'nowhere'"},
+        {{"--check", "--output", "nowhere"}, "no output named 'nowhere'"},
+        {{"--check", "--input", "speakers"}, "'speakers' is an output, not a microphone"},
     };
     for (const Mistake& mistake : mistakes) {
         const Outcome outcome = run(mistake.arguments);
@@ -238,14 +261,53 @@ TEST(CommandLine, ListsOutputsAndMicrophonesWithTheDefaultsMarked) {
     rig::pactl("set-default-source mic");
 }
 
+// No server has a status of its own, apart from a quiet microphone (1) and a mistake (2).
 TEST(CommandLine, WithoutASoundServerDevicesCannotBeFound) {
+    EXPECT_NE(kExitNoServer, kExitNotOk);
+    EXPECT_NE(kExitNoServer, kExitUsage);
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--list-devices"},
                                                       {"--output", "speakers"},
-                                                      {"--input", "mic"}}) {
+                                                      {"--input", "mic"},
+                                                      {"--check", "--seconds", "1"}}) {
         const Outcome outcome = run(arguments, {"PULSE_SERVER=unix:/nonexistent/native"});
         EXPECT_EQ(outcome.status, kExitNoServer) << describe(outcome);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_NE(outcome.err.find("no sound server"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err, "headset-check: no sound server is reachable.\n") << outcome.err;
+    }
+}
+
+// A plain decimal within the stated range, and nothing else.
+TEST(CommandLine, ListeningTimeIsAPlainDecimalWithinItsRange) {
+    struct Row {
+        const char* text;
+        std::optional<double> seconds;
+    };
+    const Row rows[] = {
+        {"3", 3.0},
+        {"0.5", 0.5}, // the least that can be judged
+        {"3600", 3600.0},
+        {"2.125", 2.125},
+        {"007", 7.0},
+        {"0.499", std::nullopt},   // too short to judge
+        {"0.00001", std::nullopt}, // would listen for 0 ms
+        {"3600.001", std::nullopt},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"+2", std::nullopt},
+        {"0x2", std::nullopt},
+        {"1e0", std::nullopt},
+        {"2.", std::nullopt},
+        {".5", std::nullopt},
+        {"1.2345", std::nullopt}, // finer than the milliseconds listened
+        {"", std::nullopt},
+        {" 2", std::nullopt},
+        {"2 ", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(checkSeconds(row.text), row.seconds) << '"' << row.text << '"';
     }
 }
 

@@ -84,17 +84,16 @@ int main(int argc, char** argv) {
          << "\\fI$XDG_CONFIG_HOME/" << roff(name) << "/" << roff(hc::kSettingsFile) << "\\fR\n"
          << "The output and the input chosen in the window, remembered for the next run. Without "
             "XDG_CONFIG_HOME the folder is \\fI~/.config\\fR.\n"
-         << ".SH EXIT STATUS\n"
+         << ".SH EXIT STATUS\n";
+    for (const hc::ExitStatus& status : hc::kExitStatuses) {
+        page << ".TP\n" << status.code << "\n" << roff(status.meaning) << "\n";
+    }
+    page << ".SH ENVIRONMENT\n"
          << ".TP\n"
-         << hc::kExitOk << "\n"
-         << "The window was closed, or an answer was printed.\n"
-         << ".TP\n"
-         << hc::kExitNoServer << "\n"
-         << "No sound server is reachable to list or find devices.\n"
-         << ".TP\n"
-         << hc::kExitUsage << "\n"
-         << "An unknown option, a missing value, or a device the sound server does not offer. "
-            "No window is opened.\n";
+         << "\\fBQT_LOGGING_RULES\\fR\n"
+         << "With \\fBhc.*=true\\fR, every failed sound-server operation (category hc.sound) "
+            "and settings operation (hc.settings) is printed on standard error, naming the "
+            "operation, the device and the server's own error text.\n";
     std::cout << page.str();
     return std::cout.good() ? 0 : 1;
 }

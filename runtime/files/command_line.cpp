@@ -47,24 +47,6 @@ void addToolkitOptions(QCommandLineParser& parser) {
     }
 }
 
-// Plain word wrapping; the parser wraps the options' texts itself but not the description.
-QString wrapped(std::string_view text, qsizetype width) {
-    QString out;
-    qsizetype lineLength = 0;
-    for (const QString& word : qstr(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
-            out += QLatin1Char('\n');
-            lineLength = 0;
-        } else if (lineLength > 0) {
-            out += QLatin1Char(' ');
-            ++lineLength;
-        }
-        out += word;
-        lineLength += word.size();
-    }
-    return out;
-}
-
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
@@ -99,11 +81,40 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     return result;
 }
 
+std::string wrappedText(std::string_view text, std::size_t width, std::string_view indent) {
+    std::string out;
+    std::size_t lineLength = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            out += '\n';
+            lineLength = 0;
+        }
+        if (lineLength == 0) {
+            out += indent;
+            lineLength = indent.size();
+        } else {
+            out += ' ';
+            ++lineLength;
+        }
+        out += word;
+        lineLength += word.size();
+        at = end;
+    }
+    return out;
+}
+
 std::string commandLineHelp(std::string_view program, std::string_view summary,
                             std::span<const CommandOption> options) {
     QCommandLineParser parser;
     addOptions(parser, options);
-    parser.setApplicationDescription(wrapped(summary, 79));
+    parser.setApplicationDescription(qstr(wrappedText(summary, 79, "")));
     // Without an application object the parser does not know the program's name.
     QString text = parser.helpText();
     const qsizetype endOfUsage = text.indexOf(QLatin1Char('\n'));

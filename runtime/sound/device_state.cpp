@@ -3,6 +3,7 @@
 #include "runtime/sound/device_state.h"
 
 #include "runtime/sound/device_state_server.h"
+#include "runtime/sound/sound_log.h"
 #include "runtime/sound/sound_server.h"
 #include "runtime/sound/sound_server_impl.h"
 
@@ -190,6 +191,7 @@ void SoundServer::Impl::refreshState() {
         this));
     if (std::any_of(follow.requests.begin(), follow.requests.end(),
                     [](const OperationPtr& op) { return !op; })) {
+        warnSound("asking the sound server for its devices' state", {}, context_);
         dropState();
     }
 }
@@ -229,7 +231,9 @@ bool SoundServer::Impl::stateKnown() const {
     return state_ && state_->answered;
 }
 
-SoundState SoundServer::Impl::stateOf(const std::string& output, const std::string& input) const {
+SoundState SoundServer::Impl::stateOf(const DevicesInUse& inUse) const {
+    const std::string& output = inUse.output.name;
+    const std::string& input = inUse.input.name;
     SoundState state;
     state.serverReachable = ready();
     if (!state.serverReachable || !state_ || !state_->answered) {
@@ -265,6 +269,27 @@ SoundState SoundServer::Impl::stateOf(const std::string& output, const std::stri
 }
 
 namespace {
+
+// What a change is called in a warning.
+std::string_view changeName(DeviceChange::Kind kind) {
+    switch (kind) {
+    case DeviceChange::Kind::UnmuteSource:
+        return "unmuting the source";
+    case DeviceChange::Kind::FullSourceVolume:
+        return "setting the source's volume to 100 %";
+    case DeviceChange::Kind::UnmuteSink:
+        return "unmuting the sink";
+    case DeviceChange::Kind::FullSinkVolume:
+        return "setting the sink's volume to 100 %";
+    case DeviceChange::Kind::UnmuteFullCaptureStream:
+        return "unmuting our record stream at 100 %";
+    case DeviceChange::Kind::SetCardProfile:
+        return "switching the card's profile";
+    case DeviceChange::Kind::SetDefaultSource:
+        return "making the source the default";
+    }
+    return "changing a device";
+}
 
 // One change under way: the requests it made, how many answers are still awaited, and the first
 // refusal. Lives on the caller's stack; every request still running is cancelled before it goes.
@@ -400,7 +425,7 @@ SoundState SoundServer::deviceState() {
     std::lock_guard guard(*impl_);
     impl_->waitFor(
         [this] { return !impl_->ready() || (impl_->rosterKnown() && impl_->stateKnown()); });
-    return impl_->stateOf(impl_->outputInUse(), impl_->inputInUse());
+    return impl_->stateOf(impl_->inUse());
 }
 
 void SoundServer::setStateListener(std::function<void(const SoundState&)> listener) {
@@ -431,6 +456,10 @@ ChangeResult SoundServer::apply(const DeviceChange& what) {
     if (change.error.empty() && (!answered || change.pending != 0)) {
         change.error = impl_->ready() ? "no answer from the sound server in time"
                                       : "the sound server went away";
+    }
+    if (!change.error.empty()) {
+        warnSound(changeName(what.kind), what.name.empty() ? what.profile : what.name,
+                  std::string_view(change.error));
     }
     return {change.error.empty(), change.error};
 }
