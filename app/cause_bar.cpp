@@ -82,6 +82,7 @@ void CauseBar::update() {
     std::vector<Cause> causes = findCauses(state_, verdict);
     const auto codes = [](const std::vector<Cause>& list) {
         std::vector<CauseCode> out;
+        out.reserve(list.size());
         for (const Cause& cause : list) {
             out.push_back(cause.code);
         }

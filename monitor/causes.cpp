@@ -259,6 +259,7 @@ void addCauseFields(JsonObject& report, const SoundState& state, const std::vect
     }
     device("output_muted", "output_volume_percent", state.output);
     std::vector<std::string_view> codes;
+    codes.reserve(causes.size());
     for (const Cause& cause : causes) {
         codes.push_back(causeKey(cause.code));
     }
