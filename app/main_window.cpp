@@ -195,7 +195,7 @@ int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     if (const std::optional<int> status = answerWithSound(command, sound)) {
         return *status;
     }
-    FormRuntime form(argc, argv);
+    FormRuntime form(argc, argv, "--check and --list-devices work without a window");
     Settings settings(kSettingsFile);
     // Before anything plays or records, so the first sound already goes where the choice says.
     DeviceChoice devices(form, sound, settings, requestedDevices(command));

@@ -32,3 +32,10 @@ hc_test(test_microphone SOURCES test_microphone.cpp LIBS hc_sound hc_test_sound 
 # The devices' own state read from the server, and the one-call changes that fix it.
 hc_test(test_device_fixes SOURCES test_device_fixes.cpp LIBS hc_sound hc_test_sound
         LABELS "threads" SOUND pulseaudio pipewire)
+
+# The rigs themselves, started from inside a desktop session whose own PulseAudio holds its name on
+# the session bus: each comes up on a bus of its own and leaves the desktop's server as it was.
+add_test(NAME private_rigs_in_desktop_session
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/test_private_rigs.sh ${HC_RIGS_DIR}/desktop-session)
+# Three rigs warm up at once: on a machine busy with other trees a rig alone takes up to a minute.
+set_tests_properties(private_rigs_in_desktop_session PROPERTIES LABELS "no-sanitize" TIMEOUT 300)

@@ -35,12 +35,16 @@ std::string readAll(const std::filesystem::path& file) {
     return text.str();
 }
 
-// Runs the program with `arguments` and `environment` (NAME=value) added, on a display that
-// does not exist.
+// A display that does not exist, on the toolkit's X11 platform.
+constexpr const char* kNoSuchDisplay = "env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=xcb";
+
+// Runs the program with `arguments` and `environment` (NAME=value) added, with the screen that
+// `screen` (an env command) gives it: by default a display that does not exist.
 Outcome run(const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment = {}) {
+            const std::vector<std::string>& environment = {},
+            const std::string& screen = kNoSuchDisplay) {
     const ScratchFolder scratch("hc-command-line");
-    std::string command = "env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=xcb";
+    std::string command = screen;
     for (const std::string& entry : environment) {
         command += " " + rig::shellQuoted(entry);
     }
@@ -111,6 +115,53 @@ TEST(CommandLine, VersionNamesTheProgramAndItsVersion) {
 TEST(CommandLine, TheToolkitsOwnOptionsAreLeftToIt) {
     const Outcome outcome = run({"-style", "fusion", "-platform", "xcb", "--version"});
     EXPECT_EQ(outcome.status, 0) << describe(outcome);
+}
+
+// Where no screen can be opened, the window is refused in one line that says what is missing and
+// what works without a window, with exit status 1 and no abort; the options that need no window
+// answer there as anywhere.
+struct NoScreen {
+    std::string screen;               // an env command
+    std::vector<std::string> toolkit; // the toolkit's own options
+    std::string missing;              // what the line says is missing
+};
+
+TEST(CommandLine, WithoutAScreenTheWindowIsRefusedInOneLine) {
+    const NoScreen screens[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=",
+         {},
+         "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {"env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=",
+         {},
+         "cannot open the display DISPLAY=:9999"},
+        {"env -u DISPLAY WAYLAND_DISPLAY=hc-no-such-display QT_QPA_PLATFORM=wayland",
+         {},
+         "cannot open the display WAYLAND_DISPLAY=hc-no-such-display"},
+        // The platform chosen on the command line rather than in the environment.
+        {"env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=",
+         {"-platform", "xcb"},
+         "cannot open the display DISPLAY=:9999"},
+    };
+    for (const NoScreen& screen : screens) {
+        SCOPED_TRACE(screen.screen);
+        const Outcome window = run(screen.toolkit, {}, screen.screen);
+        EXPECT_EQ(window.status, 1) << describe(window);
+        EXPECT_EQ(window.out, "");
+        EXPECT_EQ(window.err, "headset-check: " + screen.missing +
+                                  "; --check and --list-devices work without a window\n");
+
+        for (const char* option : {"--version", "--help", "--list-devices"}) {
+            const Outcome answer = run({option}, {}, screen.screen);
+            EXPECT_EQ(answer.status, 0) << option << ": " << describe(answer);
+            EXPECT_NE(answer.out, "") << option;
+            EXPECT_EQ(answer.err, "") << option;
+        }
+        // The check's exit status is its verdict on the rig's quiet microphone: 0 or 1, printed.
+        const Outcome check = run({"--check", "--seconds", "1"}, {}, screen.screen);
+        EXPECT_TRUE(check.status == 0 || check.status == 1) << describe(check);
+        EXPECT_NE(check.out, "") << describe(check);
+        EXPECT_EQ(check.err.find("display"), std::string::npos) << check.err;
+    }
 }
 
 struct Mistake {
