@@ -48,6 +48,11 @@ inline constexpr CommandOption kCommandOptions[] = {
      "With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with at most "
      "three decimals (default 3)."},
     {"", "json", "", "With --check: print one JSON object instead of lines of text."},
+    {"", "fix", "",
+     "With --check: put right what the devices' own state explains (unmute, volume to 100 %, a "
+     "card profile with a microphone, a microphone as the default input), print each change, "
+     "listen again and exit by the new verdict. A change the server refuses is reported, and "
+     "nothing after it is changed."},
 };
 
 // The file in the desktop's configuration folder where the device choice is remembered.
