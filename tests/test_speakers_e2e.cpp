@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, SpeakerRigs,
 TEST(SpeakerNoise, RoomNoiseIsNotHeard) {
     std::mt19937 random(3);
     std::normal_distribution<double> gauss(0.0, 32768.0 * std::pow(10.0, -30.0 / 20.0));
-    std::vector<std::int16_t> noise(rig::kMicRateHz * 2);
+    std::vector<std::int16_t> noise(static_cast<std::size_t>(rig::kMicRateHz) * 2);
     for (std::int16_t& v : noise) {
         v = static_cast<std::int16_t>(std::lround(gauss(random)));
     }
