@@ -361,6 +361,7 @@ TEST(Causes, FromFactsAndVerdict) {
         SCOPED_TRACE(row.what);
         const std::vector<Cause> causes = findCauses(row.state, row.verdict);
         std::vector<std::string> codes;
+        codes.reserve(causes.size());
         for (const Cause& cause : causes) {
             codes.emplace_back(causeKey(cause.code));
         }
@@ -406,10 +407,10 @@ TEST(Causes, CodesAreStableAndDistinct) {
 // Which profile a fix switches a card to.
 TEST(Causes, ProfileChoice) {
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         CardState card;
-        bool wantSources;
-        const char* expected; // null: none
+        bool wantSources = false;
+        const char* expected = nullptr; // null: none
     };
     CardState unavailableDuplex = builtInCardOff();
     unavailableDuplex.profiles[3].available = false;
