@@ -1,40 +1,24 @@
 // `headset-check --check` end to end on the private server, with the rig's devices spoilt by
 // pactl as a user's are: the reports name the devices' mute and volume and the causes, in order;
 // `--fix` puts them right, says what it changed, listens again and passes on the tone.
+#include "tests/support/program_run.h"
 #include "tests/support/pulse_fixture.h"
 #include "tests/support/sound_rig.h"
 
-#include <array>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 namespace rig = hc::testing;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-};
+using rig::ProgramRun;
 
 // The program without a screen, its standard output and exit status.
 ProgramRun program(const std::string& arguments) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                rig::shellQuoted(HC_PROGRAM_PATH) + " " + arguments +
-                                " 2>/dev/null";
-    ProgramRun run;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 512> chunk{};
-        while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
-            run.out += chunk.data();
-        }
-        const int wait = ::pclose(pipe);
-        run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    }
-    return run;
+    return rig::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY " +
+                           rig::shellQuoted(HC_PROGRAM_PATH) + " " + arguments + " 2>/dev/null");
 }
 
 bool has(const std::string& text, const std::string& part) {
