@@ -1,9 +1,11 @@
 #include "app/command_line.h"
 
 #include "app/device_names.h"
+#include "runtime/files/json.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #ifndef HC_VERSION
 #error "the build defines HC_VERSION, the project's version"
@@ -23,9 +25,12 @@ void print(std::FILE* to, const std::string& text) {
 struct Needs {
     std::string_view option;
     std::string_view needed;
+    std::string_view orNeeded = {}; // another that will do instead, if any
 };
-constexpr Needs kNeeds[] = {
-    {"seconds", "check"}, {"json", "check"}, {"speakers", "check"}, {"fix", "check"}};
+constexpr Needs kNeeds[] = {{"seconds", "check"},
+                            {"json", "check", "list-devices"},
+                            {"speakers", "check"},
+                            {"fix", "check"}};
 
 struct Clash {
     std::string_view option;
@@ -41,9 +46,11 @@ constexpr Clash kClashes[] = {{"list-devices", "check"},
 
 std::optional<std::string> mixUp(const CommandLine& command) {
     for (const Needs& rule : kNeeds) {
-        if (command.has(rule.option) && !command.has(rule.needed)) {
+        const bool met = command.has(rule.needed) ||
+                         (!rule.orNeeded.empty() && command.has(rule.orNeeded));
+        if (command.has(rule.option) && !met) {
             return "--" + std::string(rule.option) + " goes with --" + std::string(rule.needed) +
-                   ".";
+                   (rule.orNeeded.empty() ? "" : " or --" + std::string(rule.orNeeded)) + ".";
         }
     }
     for (const Clash& rule : kClashes) {
@@ -66,6 +73,40 @@ void listSection(std::string& out, std::string_view heading, const std::vector<S
         out += (isDefault ? "* " : "  ") + device.name +
                std::string(nameWidth - device.name.size() + 2, ' ') + device.description +
                (isDefault ? " (default)" : "") + "\n";
+    }
+}
+
+// The state of the device named `name` in `states`; null when there is none.
+const DeviceState* stateNamed(const std::vector<DeviceState>& states, const std::string& name) {
+    for (const DeviceState& state : states) {
+        if (state.name == name) {
+            return &state;
+        }
+    }
+    return nullptr;
+}
+
+void listObjects(std::vector<JsonObject>& out, std::string_view kind,
+                 const std::vector<SoundDevice>& list, const std::string& defaultName,
+                 const std::vector<DeviceState>& states) {
+    for (const SoundDevice& device : list) {
+        JsonObject object;
+        object.text("name", device.name)
+            .text("description", device.description)
+            .text("kind", kind)
+            .boolean("default", device.name == defaultName);
+        const DeviceState* state = stateNamed(states, device.name);
+        if (state == nullptr) {
+            object.null("mute").null("volume_percent").null("port_available");
+        } else {
+            object.boolean("mute", state->muted).number("volume_percent", state->volumePercent, 0);
+            if (state->port == PortAvailability::Unknown) {
+                object.null("port_available");
+            } else {
+                object.boolean("port_available", state->port == PortAvailability::Yes);
+            }
+        }
+        out.push_back(std::move(object));
     }
 }
 
@@ -122,7 +163,8 @@ std::optional<int> answerWithSound(const CommandLine& command, SoundServer& soun
         return kExitNoServer;
     }
     if (command.has("list-devices")) {
-        print(stdout, deviceListing(now.offered));
+        print(stdout, command.has("json") ? deviceListingJson(now.offered, sound.offeredStates())
+                                          : deviceListing(now.offered));
         return kExitOk;
     }
     if (!namedDevicesOffered(command, now.offered)) {
@@ -146,6 +188,13 @@ std::string deviceListing(const SoundDevices& devices) {
     listSection(out, "Outputs", devices.outputs, devices.defaultOutput, nameWidth);
     listSection(out, "Inputs", devices.inputs, devices.defaultInput, nameWidth);
     return out;
+}
+
+std::string deviceListingJson(const SoundDevices& devices, const OfferedStates& states) {
+    std::vector<JsonObject> objects;
+    listObjects(objects, "output", devices.outputs, devices.defaultOutput, states.outputs);
+    listObjects(objects, "input", devices.inputs, devices.defaultInput, states.inputs);
+    return jsonList(objects);
 }
 
 } // namespace hc

@@ -36,4 +36,11 @@ DeviceRequest requestedDevices(const CommandLine& command);
 // description, the defaults marked.
 std::string deviceListing(const SoundDevices& devices);
 
+// What --list-devices --json prints: one JSON array of the same devices in the same order, an
+// object each with its name, description, kind ("output" or "input"), whether it is the default,
+// and from `states` whether it is muted, its loudest channel's volume in percent and whether its
+// jack reports something plugged in (null where the server does not know, or where `states` has
+// no word of the device yet).
+std::string deviceListingJson(const SoundDevices& devices, const OfferedStates& states);
+
 } // namespace hc

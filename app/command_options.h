@@ -22,7 +22,11 @@ inline constexpr CommandOption kCommandOptions[] = {
     {"v", "version", "", "Show the program's name and version and exit."},
     {"", "list-devices", "",
      "List the outputs and the inputs (microphones) by name and description, the system's "
-     "defaults marked, and exit. Monitors of outputs are not inputs and are not listed."},
+     "defaults marked, and exit. Monitors of outputs are not inputs and are not listed. With "
+     "--json: one JSON array of the same devices in the same order, an object each with name, "
+     "description, kind (output or input), default, mute, volume_percent (the loudest channel) "
+     "and port_available (whether the jack reports something plugged in; null where that is "
+     "not known)."},
     {"", "output", "NAME",
      "Test the output NAME (a name from --list-devices) for this run, instead of the one chosen "
      "in the window or the system's default. The choice is not remembered."},
@@ -47,7 +51,9 @@ inline constexpr CommandOption kCommandOptions[] = {
     {"", "seconds", "N",
      "With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with at most "
      "three decimals (default 3)."},
-    {"", "json", "", "With --check: print one JSON object instead of lines of text."},
+    {"", "json", "",
+     "With --check: print one JSON object instead of lines of text. With --list-devices: print "
+     "one JSON array."},
     {"", "fix", "",
      "With --check: put right what the devices' own state explains (unmute, volume to 100 %, a "
      "card profile with a microphone, a microphone as the default input), print each change, "

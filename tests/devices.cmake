@@ -18,3 +18,9 @@ hc_test(test_devices_e2e SOURCES test_devices_e2e.cpp LIBS hc_test_screen hc_tes
         LABELS "e2e" SCREEN SOUND pulseaudio pipewire)
 target_compile_definitions(test_devices_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_devices_e2e headset-check)
+
+# The device listing for scripts, read by a JSON parser, on both servers.
+hc_test(test_listing_e2e SOURCES test_listing_e2e.cpp LIBS hc_test_sound
+        LABELS "e2e" SOUND pulseaudio pipewire)
+target_compile_definitions(test_listing_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
+add_dependencies(test_listing_e2e headset-check)

@@ -194,9 +194,9 @@ TEST(CommandLine, MistakesAreToldOnStandardErrorWithoutAWindow) {
         // One good name does not hide a wrong one.
         {{"--output", "speakers", "--input", "nowhere"}, "no input named 'nowhere'"},
         // Options that do not go together.
-        {{"--json"}, "--json goes with --check."},
+        {{"--json"}, "--json goes with --check or --list-devices."},
         {{"--seconds", "2"}, "--seconds goes with --check."},
-        {{"--list-devices", "--json"}, "--json goes with --check."},
+        {{"--list-devices", "--json", "--seconds", "1"}, "--seconds goes with --check."},
         {{"--check", "--list-devices"}, "--list-devices and --check do not go together."},
         {{"--list-devices", "--output", "speakers"},
          "--list-devices and --output do not go together."},
@@ -321,6 +321,7 @@ TEST(CommandLine, WithoutASoundServerDevicesCannotBeFound) {
     EXPECT_NE(kExitNoServer, kExitNotOk);
     EXPECT_NE(kExitNoServer, kExitUsage);
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--list-devices"},
+                                                      {"--list-devices", "--json"},
                                                       {"--output", "speakers"},
                                                       {"--input", "mic"},
                                                       {"--check", "--seconds", "1"}}) {

@@ -1,5 +1,5 @@
-// The writer of the JSON objects printed for scripts: field order, escaping, fixed decimals and
-// null where there is no value.
+// The writer of the JSON objects printed for scripts: field order, escaping, fixed decimals,
+// null where there is no value, and lists of objects.
 #include "runtime/files/json.h"
 
 #include <cmath>
@@ -43,6 +43,15 @@ TEST(Json, NumbersHaveFixedDecimalsAndNoSignedZeroAndNoNonFiniteValue) {
                   std::string("{\"x\":") + row.written + "}\n")
             << row.value;
     }
+}
+
+// A list is one array with an object a line; an empty list is still an array.
+TEST(Json, ListsObjectsAsOneArray) {
+    const JsonObject objects[] = {JsonObject().text("name", "a").boolean("default", true),
+                                  JsonObject(), JsonObject().null("port_available")};
+    EXPECT_EQ(jsonList(objects), "[\n{\"name\":\"a\",\"default\":true},\n{},\n"
+                                 "{\"port_available\":null}\n]\n");
+    EXPECT_EQ(jsonList({}), "[]\n");
 }
 
 } // namespace

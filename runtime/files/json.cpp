@@ -86,8 +86,24 @@ JsonObject& JsonObject::texts(std::string_view name, std::span<const std::string
     return *this;
 }
 
+std::string JsonObject::object() const {
+    return "{" + fields_ + "}";
+}
+
 std::string JsonObject::line() const {
-    return "{" + fields_ + "}\n";
+    return object() + "\n";
+}
+
+std::string jsonList(std::span<const JsonObject> objects) {
+    if (objects.empty()) {
+        return "[]\n";
+    }
+    std::string out = "[\n";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        out += objects[i].object();
+        out += i + 1 < objects.size() ? ",\n" : "\n";
+    }
+    return out + "]\n";
 }
 
 } // namespace hc

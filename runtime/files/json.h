@@ -1,6 +1,7 @@
 #pragma once
-// A writer of one flat JSON object, for what the program prints for scripts: names and texts
-// escaped, numbers with a fixed number of decimals, null where there is no value. Pure: no Qt.
+// A writer of flat JSON objects, one alone or a list of them, for what the program prints for
+// scripts: names and texts escaped, numbers with a fixed number of decimals, null where there is
+// no value. Pure: no Qt.
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,10 +23,16 @@ public:
     JsonObject& texts(std::string_view name, std::span<const std::string_view> values);
     // The object on one line, ending in a newline.
     std::string line() const;
+    // The object alone, for a list.
+    std::string object() const;
 
 private:
     void key(std::string_view name);
     std::string fields_;
 };
+
+// The objects as one JSON array, one object a line, ending in a newline ("[]" when there are
+// none), so that a reader of lines and a JSON parser both read it.
+std::string jsonList(std::span<const JsonObject> objects);
 
 } // namespace hc

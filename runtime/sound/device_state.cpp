@@ -268,6 +268,20 @@ SoundState SoundServer::Impl::stateOf(const DevicesInUse& inUse) const {
     return state;
 }
 
+OfferedStates SoundServer::Impl::offered() const {
+    OfferedStates states;
+    if (!ready() || !state_ || !state_->answered) {
+        return states;
+    }
+    states.outputs = state_->known.sinks;
+    for (const ServerState::Source& source : state_->known.sources) {
+        if (!source.monitor) {
+            states.inputs.push_back(source.state);
+        }
+    }
+    return states;
+}
+
 namespace {
 
 // What a change is called in a warning.
@@ -426,6 +440,13 @@ SoundState SoundServer::deviceState() {
     impl_->waitFor(
         [this] { return !impl_->ready() || (impl_->rosterKnown() && impl_->stateKnown()); });
     return impl_->stateOf(impl_->inUse());
+}
+
+OfferedStates SoundServer::offeredStates() {
+    std::lock_guard guard(*impl_);
+    impl_->waitFor(
+        [this] { return !impl_->ready() || (impl_->rosterKnown() && impl_->stateKnown()); });
+    return impl_->offered();
 }
 
 void SoundServer::setStateListener(std::function<void(const SoundState&)> listener) {

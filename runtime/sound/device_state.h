@@ -92,6 +92,14 @@ struct SoundState {
     }
 };
 
+// The state of every device the server offers, whether in use or not: its sinks, and its sources
+// that are microphones (a monitor of an output is none), each list in the server's order.
+struct OfferedStates {
+    std::vector<DeviceState> outputs;
+    std::vector<DeviceState> inputs;
+    bool operator==(const OfferedStates&) const = default;
+};
+
 // One change of a device's state that the server carries out in one call: what a fix does.
 struct DeviceChange {
     enum class Kind {

@@ -99,6 +99,9 @@ public:
     // stream), kept current by its events; a caller right after connecting waits, bounded, for
     // the first answer.
     SoundState deviceState();
+    // What the server says about every output and microphone it has (in use or not), from the
+    // same answers as deviceState() and with the same wait; empty without a server.
+    OfferedStates offeredStates();
     // Told the state of the devices in use (as deviceState() gives it) after every change of it
     // or of the devices, with the same rules as the devices listener: on the mainloop thread with
     // the lock held, never waiting nor calling back into this object.

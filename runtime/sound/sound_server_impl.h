@@ -154,6 +154,8 @@ struct SoundServer::Impl {
     // The state of the devices in use (inUse(), the one answer to which they are), as last
     // answered; serverReachable false without a connection.
     SoundState stateOf(const DevicesInUse& inUse) const;
+    // Every sink's and microphone's state, as last answered; empty without a connection.
+    OfferedStates offered() const;
 
     // Lock held. A watcher is told about every new connection until it is removed.
     void watch(ConnectionWatcher* watcher);
