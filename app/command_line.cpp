@@ -46,8 +46,8 @@ constexpr Clash kClashes[] = {{"list-devices", "check"},
 
 std::optional<std::string> mixUp(const CommandLine& command) {
     for (const Needs& rule : kNeeds) {
-        const bool met = command.has(rule.needed) ||
-                         (!rule.orNeeded.empty() && command.has(rule.orNeeded));
+        const bool met =
+            command.has(rule.needed) || (!rule.orNeeded.empty() && command.has(rule.orNeeded));
         if (command.has(rule.option) && !met) {
             return "--" + std::string(rule.option) + " goes with --" + std::string(rule.needed) +
                    (rule.orNeeded.empty() ? "" : " or --" + std::string(rule.orNeeded)) + ".";

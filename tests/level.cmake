@@ -21,3 +21,8 @@ hc_test(test_causes_check_e2e SOURCES test_causes_check_e2e.cpp LIBS hc_test_sou
 target_compile_definitions(test_causes_check_e2e PRIVATE
                            HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_causes_check_e2e headset-check)
+
+# The one-click fix in the window, in-process on the offscreen platform, on both servers.
+hc_test(test_cause_fix_window SOURCES test_cause_fix_window.cpp LIBS hc_app hc_test_sound
+        Qt6::Widgets LABELS "threads;e2e" ENV "QT_QPA_PLATFORM=offscreen"
+        SOUND pulseaudio pipewire)

@@ -117,8 +117,8 @@ protected:
         const hc::test::ScratchFolder scratch("hc-listing");
         const std::filesystem::path dir = scratch.path();
         write(dir / "reader.py", kReader);
-        const ProgramRun run = program("--list-devices --json >" +
-                                       rig::shellQuoted((dir / "listing.json").string()));
+        const ProgramRun run =
+            program("--list-devices --json >" + rig::shellQuoted((dir / "listing.json").string()));
         EXPECT_EQ(run.status, 0);
         const std::optional<std::string> sinks = rig::pactl("-f json list sinks");
         const std::optional<std::string> sources = rig::pactl("-f json list sources");
@@ -156,9 +156,9 @@ TEST_F(ListingJson, SaysWhatTheServerKnowsOfEachDevice) {
     std::vector<std::string> names;
     for (const Listed& device : listed) {
         names.push_back(device["name"]);
-        EXPECT_EQ(device.keys, (std::vector<std::string>{"name", "description", "kind", "default",
-                                                         "mute", "volume_percent",
-                                                         "port_available"}))
+        EXPECT_EQ(device.keys,
+                  (std::vector<std::string>{"name", "description", "kind", "default", "mute",
+                                            "volume_percent", "port_available"}))
             << device["name"];
     }
     std::vector<std::string> textNames;
