@@ -115,7 +115,7 @@ protected:
     // The listing as the reader read it; every mismatch with pactl's listing fails the test.
     std::vector<Listed> readListing() {
         const hc::test::ScratchFolder scratch("hc-listing");
-        const std::filesystem::path dir = scratch.path();
+        const std::filesystem::path& dir = scratch.path();
         write(dir / "reader.py", kReader);
         const ProgramRun run =
             program("--list-devices --json >" + rig::shellQuoted((dir / "listing.json").string()));
