@@ -38,3 +38,10 @@ foreach(name bench_mic_hotplug bench_close)
         HC_TEST_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     hc_warnings(${name})
 endforeach()
+# The window's one-click fix timed to the level hearing the tone again (scripts/measure-fix), the
+# main window in-process with the tests' own helpers.
+add_executable(bench_fix bench_fix.cpp)
+target_link_libraries(bench_fix PRIVATE hc_app hc_test_sound Qt6::Widgets GTest::gtest)
+target_include_directories(bench_fix PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(bench_fix PRIVATE HC_TEST_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+hc_warnings(bench_fix)
