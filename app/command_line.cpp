@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "runtime/language/text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -20,23 +22,24 @@ void printMistake(const std::string& what) {
     print(stderr, std::string(kProgramName) + ": " + what + "\n");
 }
 
-void listSection(std::string& out, std::string_view heading, const std::vector<SoundDevice>& list,
-                 const std::string& defaultName, std::size_t nameWidth) {
-    out += std::string(heading) + ":\n";
+void listSection(std::string& out, const std::string& heading,
+                 const std::vector<SoundDevice>& list, const std::string& defaultName,
+                 std::size_t nameWidth) {
+    out += heading + "\n";
     if (list.empty()) {
-        out += "  (none)\n";
+        out += "  " + HC_TR("CommandLine", "(none)") + "\n";
     }
     for (const SoundDevice& device : list) {
         const bool isDefault = device.name == defaultName;
         out += (isDefault ? "* " : "  ") + device.name +
                std::string(nameWidth - device.name.size() + 2, ' ') + device.description +
-               (isDefault ? " (default)" : "") + "\n";
+               (isDefault ? " " + HC_TR("CommandLine", "(default)") : "") + "\n";
     }
 }
 
 // Checks one --output or --input; a mistake names the device and says where the names come from.
 bool offered(const CommandLine& command, std::string_view option,
-             const std::vector<SoundDevice>& list, std::string_view kind) {
+             const std::vector<SoundDevice>& list) {
     if (!command.has(option)) {
         return true;
     }
@@ -44,9 +47,11 @@ bool offered(const CommandLine& command, std::string_view option,
     if (findDevice(list, name) != nullptr) {
         return true;
     }
-    printMistake("no " + std::string(kind) + " named '" + name + "'" +
-                 (option == "input" ? " (a monitor of an output is not an input)" : "") +
-                 "; see --list-devices.");
+    printMistake(withArgs(option == "input"
+                              ? HC_TR("CommandLine", "no input named '%1' (a monitor of an output "
+                                                     "is not an input); see --list-devices.")
+                              : HC_TR("CommandLine", "no output named '%1'; see --list-devices."),
+                          {name}));
     return false;
 }
 
@@ -63,7 +68,7 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 
 std::optional<int> answerWithoutSound(const CommandLine& command) {
     if (!command.error.empty()) {
-        printMistake(command.error + " See --help.");
+        printMistake(withArgs(HC_TR("CommandLine", "%1 See --help."), {command.error}));
         return kExitUsage;
     }
     if (command.has("help")) {
@@ -77,7 +82,8 @@ std::optional<int> answerWithoutSound(const CommandLine& command) {
     if (!command.has("check")) {
         for (const std::string_view option : {"seconds", "json"}) {
             if (command.has(option)) {
-                printMistake("--" + std::string(option) + " goes with --check. See --help.");
+                printMistake(withArgs(HC_TR("CommandLine", "--%1 goes with --check. See --help."),
+                                      {option}));
                 return kExitUsage;
             }
         }
@@ -93,7 +99,7 @@ std::optional<int> answerWithSound(const CommandLine& command, SoundServer& soun
     }
     const std::optional<SoundDevices> devices = sound.devices();
     if (!devices) {
-        printMistake("no sound server is reachable to find its devices.");
+        printMistake(HC_TR("CommandLine", "no sound server is reachable to find its devices."));
         return kExitNoServer;
     }
     if (command.has("list-devices")) {
@@ -101,8 +107,8 @@ std::optional<int> answerWithSound(const CommandLine& command, SoundServer& soun
         return kExitOk;
     }
     // Both are checked, so that one run reports every wrong name.
-    const bool outputOk = offered(command, "output", devices->outputs, "output");
-    const bool inputOk = offered(command, "input", devices->inputs, "input");
+    const bool outputOk = offered(command, "output", devices->outputs);
+    const bool inputOk = offered(command, "input", devices->inputs);
     if (!outputOk || !inputOk) {
         return kExitUsage;
     }
@@ -121,8 +127,10 @@ std::string deviceListing(const SoundDevices& devices) {
         }
     }
     std::string out;
-    listSection(out, "Outputs", devices.outputs, devices.defaultOutput, nameWidth);
-    listSection(out, "Inputs", devices.inputs, devices.defaultInput, nameWidth);
+    listSection(out, HC_TR("CommandLine", "Outputs:"), devices.outputs, devices.defaultOutput,
+                nameWidth);
+    listSection(out, HC_TR("CommandLine", "Inputs:"), devices.inputs, devices.defaultInput,
+                nameWidth);
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The program's command-line options: one table that the parser, --help and the manual page are
-// all made from. Plain data with no library behind it, so the manual page's generator includes
-// it without Qt. A new option is a new row here and its handling in app/command_line.cpp.
+// all made from. Plain data with no library behind it; the texts are marked for translation and
+// translated where they are shown. A new option is a new row here and its handling in
+// app/command_line.cpp.
 #include "runtime/files/command_line.h"
 
 #include <string_view>
@@ -11,32 +12,41 @@ namespace hc {
 inline constexpr std::string_view kProgramName = "headset-check";
 
 // What --help and the manual page say the program is.
-inline constexpr std::string_view kProgramSummary =
+inline constexpr SourceText kProgramSummary = HC_TR_NOOP(
+    "CommandLine",
     "Checks headphones and a microphone in one window: a voice test of the left, the right and "
     "both channels, a live trace and spectrum of the microphone, and a two-second record and "
     "play back. A right click on the window chooses the output and the input to test; the "
-    "choice is remembered.";
+    "choice is remembered.");
 
 inline constexpr CommandOption kCommandOptions[] = {
-    {"h", "help", "", "Show the options and exit."},
-    {"v", "version", "", "Show the program's name and version and exit."},
+    {"h", "help", "", HC_TR_NOOP("CommandLine",
+     "Show the options and exit.")},
+    {"v", "version", "", HC_TR_NOOP("CommandLine",
+     "Show the program's name and version and exit.")},
     {"", "list-devices", "",
+     HC_TR_NOOP("CommandLine",
      "List the outputs and the inputs (microphones) by name and description, the system's "
-     "defaults marked, and exit. Monitors of outputs are not inputs and are not listed."},
+     "defaults marked, and exit. Monitors of outputs are not inputs and are not listed.")},
     {"", "output", "NAME",
+     HC_TR_NOOP("CommandLine",
      "Test the output NAME (a name from --list-devices) for this run, instead of the one chosen "
-     "in the window or the system's default. The choice is not remembered."},
+     "in the window or the system's default. The choice is not remembered.")},
     {"", "input", "NAME",
+     HC_TR_NOOP("CommandLine",
      "Test the input NAME (a microphone from --list-devices) for this run, instead of the one "
-     "chosen in the window or the system's default. The choice is not remembered."},
+     "chosen in the window or the system's default. The choice is not remembered.")},
     {"", "check", "",
+     HC_TR_NOOP("CommandLine",
      "Listen to the microphone without a window and play nothing; print its name, peak and RMS "
      "level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, "
      "ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake "
      "on the command line or no microphone. The microphone is the system's default, or the "
-     "one --input names."},
-    {"", "seconds", "N", "With --check: listen for N seconds (default 3, at most 3600)."},
-    {"", "json", "", "With --check: print one JSON object instead of lines of text."},
+     "one --input names.")},
+    {"", "seconds", "N", HC_TR_NOOP("CommandLine",
+     "With --check: listen for N seconds (default 3, at most 3600).")},
+    {"", "json", "", HC_TR_NOOP("CommandLine",
+     "With --check: print one JSON object instead of lines of text.")},
 };
 
 // The file in the desktop's configuration folder where the device choice is remembered.

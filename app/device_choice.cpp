@@ -10,14 +10,14 @@ namespace {
 constexpr int kStatusPartMaxWidth = 260;
 
 std::string nameOrNone(const SoundDevice& device) {
-    return device.name.empty() ? std::string(kNoDeviceName) : device.description;
+    return device.name.empty() ? translated(kNoDeviceName) : device.description;
 }
 
-void addList(std::vector<MenuEntry>& lines, std::string_view heading,
+void addList(std::vector<MenuEntry>& lines, const SourceText& heading,
              const std::vector<SoundDevice>& list, const std::string& chosen) {
     const bool chosenThere = findDevice(list, chosen) != nullptr;
-    lines.push_back({MenuEntry::Kind::Heading, std::string(heading)});
-    lines.push_back({MenuEntry::Kind::Item, std::string(kSystemDefaultText), !chosenThere});
+    lines.push_back({MenuEntry::Kind::Heading, translated(heading)});
+    lines.push_back({MenuEntry::Kind::Item, translated(kSystemDefaultText), !chosenThere});
     for (const SoundDevice& device : list) {
         lines.push_back(
             {MenuEntry::Kind::Item, device.description, chosenThere && device.name == chosen});
@@ -27,7 +27,8 @@ void addList(std::vector<MenuEntry>& lines, std::string_view heading,
 } // namespace
 
 std::string devicesInUseText(const SoundDevice& output, const SoundDevice& input) {
-    return "输出: " + nameOrNone(output) + "  输入: " + nameOrNone(input);
+    return withArgs(HC_TR("DeviceChoice", "输出: %1  输入: %2"),
+                    {nameOrNone(output), nameOrNone(input)});
 }
 
 std::vector<MenuEntry> deviceMenuLines(const SoundDevices& devices, const std::string& chosenOutput,

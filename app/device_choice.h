@@ -9,6 +9,7 @@
 #include "app/command_options.h"
 #include "runtime/files/settings.h"
 #include "runtime/form/form_runtime.h"
+#include "runtime/language/text.h"
 #include "runtime/sound/sound_server.h"
 
 #include <memory>
@@ -24,10 +25,10 @@ struct DeviceRequest {
     std::string input;
 };
 
-inline constexpr std::string_view kSystemDefaultText = "系统默认";
-inline constexpr std::string_view kOutputHeading = "输出设备";
-inline constexpr std::string_view kInputHeading = "输入设备";
-inline constexpr std::string_view kNoDeviceName = "无";
+inline constexpr SourceText kSystemDefaultText = HC_TR_NOOP("DeviceChoice", "系统默认");
+inline constexpr SourceText kOutputHeading = HC_TR_NOOP("DeviceChoice", "输出设备");
+inline constexpr SourceText kInputHeading = HC_TR_NOOP("DeviceChoice", "输入设备");
+inline constexpr SourceText kNoDeviceName = HC_TR_NOOP("DeviceChoice", "无");
 // Settings keys of the remembered choice.
 inline constexpr std::string_view kOutputKey = "devices/output";
 inline constexpr std::string_view kInputKey = "devices/input";

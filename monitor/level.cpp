@@ -1,5 +1,7 @@
 #include "monitor/level.h"
 
+#include "runtime/language/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -123,20 +125,20 @@ std::string_view verdictKey(Verdict verdict) {
     return "silent";
 }
 
-std::string_view verdictText(Verdict verdict) {
+std::string verdictText(Verdict verdict) {
     switch (verdict) {
     case Verdict::NoMicrophone:
-        return "没有麦克风";
+        return HC_TR("Level", "没有麦克风");
     case Verdict::Silent:
-        return "没有声音";
+        return HC_TR("Level", "没有声音");
     case Verdict::Quiet:
-        return "声音偏小";
+        return HC_TR("Level", "声音偏小");
     case Verdict::Ok:
-        return "正常";
+        return HC_TR("Level", "正常");
     case Verdict::Clipping:
-        return "声音过大";
+        return HC_TR("Level", "声音过大");
     }
-    return "没有声音";
+    return HC_TR("Level", "没有声音");
 }
 
 LevelMeter::LevelMeter(std::uint32_t samplesPerSecond, std::chrono::milliseconds remembered,
@@ -296,25 +298,20 @@ LevelFigures LevelMeter::figures() const {
 
 std::string levelReportText(std::string_view input, std::string_view description,
                             const LevelFigures& figures) {
-    std::string out;
-    out += "麦克风: ";
-    out += input;
+    std::string name(input);
     if (!description.empty() && description != input) {
-        out += " (";
-        out += description;
-        out += ")";
+        name += " (" + std::string(description) + ")";
     }
-    out += "\n时长: " + decimal(figures.seconds, 2) + " s";
-    out += "\n峰值: " + decimal(figures.peakDbfs, 1) + " dBFS";
-    out += "\n均方根: " + decimal(figures.rmsDbfs, 1) + " dBFS";
-    out += "\n底噪: " + decimal(figures.noiseFloorDbfs, 1) + " dBFS";
-    out += "\n削波: " + decimal(figures.clippedPercent, 3) + " %";
-    out += "\n结论: ";
-    out += verdictText(figures.verdict);
-    out += " (";
-    out += verdictKey(figures.verdict);
-    out += ")\n";
-    return out;
+    // The verdict's code stays as scripts read it, beside the words.
+    return withArgs(HC_TR("Level", "麦克风: %1"), {name}) + "\n" +
+           withArgs(HC_TR("Level", "时长: %1 s"), {decimal(figures.seconds, 2)}) + "\n" +
+           withArgs(HC_TR("Level", "峰值: %1 dBFS"), {decimal(figures.peakDbfs, 1)}) + "\n" +
+           withArgs(HC_TR("Level", "均方根: %1 dBFS"), {decimal(figures.rmsDbfs, 1)}) + "\n" +
+           withArgs(HC_TR("Level", "底噪: %1 dBFS"), {decimal(figures.noiseFloorDbfs, 1)}) + "\n" +
+           withArgs(HC_TR("Level", "削波: %1 %"), {decimal(figures.clippedPercent, 3)}) + "\n" +
+           withArgs(HC_TR("Level", "结论: %1 (%2)"),
+                    {verdictText(figures.verdict), verdictKey(figures.verdict)}) +
+           "\n";
 }
 
 std::string levelReportJson(std::string_view input, const LevelFigures& figures) {
@@ -332,15 +329,15 @@ std::string levelReportJson(std::string_view input, const LevelFigures& figures)
 }
 
 std::string liveLevelText(double peakDbfs, Verdict verdict) {
-    return "电平 " + decimal(peakDbfs, 1) + " dBFS " + std::string(verdictText(verdict));
+    return withArgs(HC_TR("Level", "电平 %1 dBFS %2"), {decimal(peakDbfs, 1), verdictText(verdict)});
 }
 
 std::string recordingLevelText(const LevelFigures& figures) {
     // The verdict first: a status part too narrow for the whole line still shows it.
-    return "录音 " + std::string(verdictText(figures.verdict)) + ": 峰值 " +
-           decimal(figures.peakDbfs, 1) + " 均方根 " + decimal(figures.rmsDbfs, 1) + " 底噪 " +
-           decimal(figures.noiseFloorDbfs, 1) + " dBFS 削波 " + decimal(figures.clippedPercent, 1) +
-           "%";
+    return withArgs(HC_TR("Level", "录音 %1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%"),
+                    {verdictText(figures.verdict), decimal(figures.peakDbfs, 1),
+                     decimal(figures.rmsDbfs, 1), decimal(figures.noiseFloorDbfs, 1),
+                     decimal(figures.clippedPercent, 1)});
 }
 
 } // namespace hc

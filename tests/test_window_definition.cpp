@@ -69,7 +69,7 @@ TEST(MainWindowDefinition, WindowSettings) {
     EXPECT_EQ(window.clientHeight, 280);
     EXPECT_EQ(window.storedX, 50);
     EXPECT_EQ(window.storedY, 50);
-    EXPECT_FALSE(window.caption.empty());
+    EXPECT_FALSE(window.caption.view().empty());
 }
 
 TEST(MainWindowDefinition, ControlsInStackingOrder) {
@@ -84,7 +84,7 @@ TEST(MainWindowDefinition, ControlsInStackingOrder) {
         EXPECT_EQ(def.parent, row.parent);
         EXPECT_EQ(std::tie(def.x, def.y, def.width, def.height),
                   std::tie(row.x, row.y, row.width, row.height));
-        EXPECT_EQ(def.text, row.text);
+        EXPECT_EQ(def.text.view(), row.text);
     }
 }
 
@@ -123,7 +123,7 @@ TEST(MainWindowDefinition, ComboItemsWithValues) {
     for (const auto& [box, expected] : boxes) {
         Items items;
         for (const ComboItem& item : control(box).items) {
-            items.emplace_back(std::string(item.text), item.value);
+            items.emplace_back(item.text.view(), item.value);
         }
         EXPECT_EQ(items, expected) << box;
     }

@@ -12,6 +12,37 @@ QString qstr(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString qtr(const SourceText& text) {
+    return qstr(translated(text));
+}
+
+// A text of the toolkit's parser, from the toolkit's catalogue: the parser runs before there is
+// an application to translate its texts, so they come out in English and are translated here.
+QString parserText(const char* english) {
+    return qtr(SourceText{"QCommandLineParser", english});
+}
+
+// The parser's message in the program's language: matched against the parser's English patterns,
+// whose one argument (an option's name) is carried over. A message matching none stays as it is.
+QString parserError(const QString& english) {
+    static constexpr const char* kPatterns[] = {
+        "Unknown option '%1'.", "Unknown options: %1.", "Missing value after '%1'.",
+        "Unexpected value after '%1'."};
+    for (const char* pattern : kPatterns) {
+        const QString text = QString::fromLatin1(pattern);
+        const qsizetype at = text.indexOf(QStringLiteral("%1"));
+        const QString before = text.left(at);
+        const QString after = text.mid(at + 2);
+        if (english.size() >= before.size() + after.size() && english.startsWith(before) &&
+            english.endsWith(after)) {
+            const QString argument =
+                english.mid(before.size(), english.size() - before.size() - after.size());
+            return parserText(pattern).arg(argument);
+        }
+    }
+    return english;
+}
+
 // The options every Qt GUI program takes, consumed by the toolkit when the application starts.
 // Listed so that they are not refused here; never shown in the help.
 constexpr std::string_view kToolkitOptionsWithValue[] = {
@@ -29,7 +60,7 @@ void addOptions(QCommandLineParser& parser, std::span<const CommandOption> optio
             names << qstr(option.shortName);
         }
         names << qstr(option.longName);
-        parser.addOption(QCommandLineOption(names, qstr(option.help), qstr(option.valueName)));
+        parser.addOption(QCommandLineOption(names, qtr(option.help), qstr(option.valueName)));
     }
 }
 
@@ -47,20 +78,43 @@ void addToolkitOptions(QCommandLineParser& parser) {
     }
 }
 
-// Plain word wrapping; the parser wraps the options' texts itself but not the description.
+// Columns a character takes in a terminal: two for the wide scripts (CJK and their punctuation).
+qsizetype columnsOf(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                   (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                   (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                   (u >= 0xFFE0 && u <= 0xFFE6)
+               ? 2
+               : 1;
+}
+
+// Plain word wrapping to `width` columns; the parser wraps the options' texts itself but not the
+// description. A word wider than a line (a sentence of a language written without spaces) is
+// broken between characters.
 QString wrapped(std::string_view text, qsizetype width) {
     QString out;
-    qsizetype lineLength = 0;
+    qsizetype lineColumns = 0;
     for (const QString& word : qstr(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
-            out += QLatin1Char('\n');
-            lineLength = 0;
-        } else if (lineLength > 0) {
-            out += QLatin1Char(' ');
-            ++lineLength;
+        qsizetype wordColumns = 0;
+        for (const QChar c : word) {
+            wordColumns += columnsOf(c);
         }
-        out += word;
-        lineLength += word.size();
+        if (lineColumns > 0 && lineColumns + 1 + wordColumns > width) {
+            out += QLatin1Char('\n');
+            lineColumns = 0;
+        } else if (lineColumns > 0) {
+            out += QLatin1Char(' ');
+            ++lineColumns;
+        }
+        for (const QChar c : word) {
+            if (lineColumns + columnsOf(c) > width) {
+                out += QLatin1Char('\n');
+                lineColumns = 0;
+            }
+            out += c;
+            lineColumns += columnsOf(c);
+        }
     }
     return out;
 }
@@ -81,12 +135,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     }
     CommandLine result;
     if (!parser.parse(list)) {
-        result.error = parser.errorText().toStdString();
+        result.error = parserError(parser.errorText()).toStdString();
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        result.error =
-            "Unexpected argument '" + parser.positionalArguments().first().toStdString() + "'.";
+        result.error = withArgs(HC_TR("CommandLine", "Unexpected argument '%1'."),
+                                {parser.positionalArguments().first().toStdString()});
         return result;
     }
     for (const CommandOption& option : options) {
@@ -99,15 +153,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     return result;
 }
 
-std::string commandLineHelp(std::string_view program, std::string_view summary,
+std::string commandLineHelp(std::string_view program, const SourceText& summary,
                             std::span<const CommandOption> options) {
     QCommandLineParser parser;
     addOptions(parser, options);
-    parser.setApplicationDescription(wrapped(summary, 79));
-    // Without an application object the parser does not know the program's name.
+    parser.setApplicationDescription(wrapped(translated(summary), 79));
+    // Without an application object the parser does not know the program's name, nor the
+    // language of its own words.
     QString text = parser.helpText();
     const qsizetype endOfUsage = text.indexOf(QLatin1Char('\n'));
-    text.replace(0, endOfUsage, QStringLiteral("Usage: %1 [options]").arg(qstr(program)));
+    text.replace(0, endOfUsage,
+                 parserText("Usage: %1").arg(qstr(program) + QLatin1Char(' ') +
+                                             parserText("[options]")));
+    text.replace(QStringLiteral("\nOptions:\n"),
+                 QLatin1Char('\n') + parserText("Options:") + QLatin1Char('\n'));
     return text.toStdString();
 }
 

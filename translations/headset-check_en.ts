@@ -1,0 +1,431 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Capture</name>
+    <message>
+        <source>没有可用的录音通道！</source>
+        <translation>No microphone available!</translation>
+    </message>
+    <message>
+        <source>信息</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>麦克风测试-没有可用的录音通道！</source>
+        <translation>Microphone test: no microphone available!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelTest</name>
+    <message>
+        <source>zh</source>
+        <extracomment>The language of the voice clips that name the side playing: a code of a voice the program carries (zh, en).</extracomment>
+        <translation>en</translation>
+    </message>
+    <message>
+        <source>播放中</source>
+        <translation>Playing</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>--seconds wants a number of seconds above 0 and at most 3600, not &quot;%1&quot;</source>
+        <translation>--seconds wants a number of seconds above 0 and at most 3600, not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>no input named &apos;%1&apos;; see --list-devices.</source>
+        <translation>no input named &apos;%1&apos;; see --list-devices.</translation>
+    </message>
+    <message>
+        <source>no sound server to listen through</source>
+        <translation>no sound server to listen through</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is the monitor of an output, not a microphone</source>
+        <translation>&quot;%1&quot; is the monitor of an output, not a microphone</translation>
+    </message>
+    <message>
+        <source>the microphone &quot;%1&quot; went away</source>
+        <translation>the microphone &quot;%1&quot; went away</translation>
+    </message>
+    <message>
+        <source>no microphone</source>
+        <translation>no microphone</translation>
+    </message>
+    <message>
+        <source>the microphone delivered only %1 samples in the time allowed</source>
+        <translation>the microphone delivered only %1 samples in the time allowed</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>(default)</source>
+        <translation>(default)</translation>
+    </message>
+    <message>
+        <source>no input named &apos;%1&apos; (a monitor of an output is not an input); see --list-devices.</source>
+        <translation>no input named &apos;%1&apos; (a monitor of an output is not an input); see --list-devices.</translation>
+    </message>
+    <message>
+        <source>no output named &apos;%1&apos;; see --list-devices.</source>
+        <translation>no output named &apos;%1&apos;; see --list-devices.</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --check. See --help.</source>
+        <translation>--%1 goes with --check. See --help.</translation>
+    </message>
+    <message>
+        <source>no sound server is reachable to find its devices.</source>
+        <translation>no sound server is reachable to find its devices.</translation>
+    </message>
+    <message>
+        <source>Outputs:</source>
+        <translation>Outputs:</translation>
+    </message>
+    <message>
+        <source>Inputs:</source>
+        <translation>Inputs:</translation>
+    </message>
+    <message>
+        <source>Checks headphones and a microphone in one window: a voice test of the left, the right and both channels, a live trace and spectrum of the microphone, and a two-second record and play back. A right click on the window chooses the output and the input to test; the choice is remembered.</source>
+        <translation>Checks headphones and a microphone in one window: a voice test of the left, the right and both channels, a live trace and spectrum of the microphone, and a two-second record and play back. A right click on the window chooses the output and the input to test; the choice is remembered.</translation>
+    </message>
+    <message>
+        <source>Show the options and exit.</source>
+        <translation>Show the options and exit.</translation>
+    </message>
+    <message>
+        <source>Show the program&apos;s name and version and exit.</source>
+        <translation>Show the program&apos;s name and version and exit.</translation>
+    </message>
+    <message>
+        <source>List the outputs and the inputs (microphones) by name and description, the system&apos;s defaults marked, and exit. Monitors of outputs are not inputs and are not listed.</source>
+        <translation>List the outputs and the inputs (microphones) by name and description, the system&apos;s defaults marked, and exit. Monitors of outputs are not inputs and are not listed.</translation>
+    </message>
+    <message>
+        <source>Test the output NAME (a name from --list-devices) for this run, instead of the one chosen in the window or the system&apos;s default. The choice is not remembered.</source>
+        <translation>Test the output NAME (a name from --list-devices) for this run, instead of the one chosen in the window or the system&apos;s default. The choice is not remembered.</translation>
+    </message>
+    <message>
+        <source>Test the input NAME (a microphone from --list-devices) for this run, instead of the one chosen in the window or the system&apos;s default. The choice is not remembered.</source>
+        <translation>Test the input NAME (a microphone from --list-devices) for this run, instead of the one chosen in the window or the system&apos;s default. The choice is not remembered.</translation>
+    </message>
+    <message>
+        <source>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake on the command line or no microphone. The microphone is the system&apos;s default, or the one --input names.</source>
+        <translation>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake on the command line or no microphone. The microphone is the system&apos;s default, or the one --input names.</translation>
+    </message>
+    <message>
+        <source>With --check: listen for N seconds (default 3, at most 3600).</source>
+        <translation>With --check: listen for N seconds (default 3, at most 3600).</translation>
+    </message>
+    <message>
+        <source>With --check: print one JSON object instead of lines of text.</source>
+        <translation>With --check: print one JSON object instead of lines of text.</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Unexpected argument &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>%1 See --help.</source>
+        <translation>%1 See --help.</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceChoice</name>
+    <message>
+        <source>输出: %1  输入: %2</source>
+        <translation>Output: %1  Input: %2</translation>
+    </message>
+    <message>
+        <source>系统默认</source>
+        <translation>System default</translation>
+    </message>
+    <message>
+        <source>输出设备</source>
+        <translation>Outputs</translation>
+    </message>
+    <message>
+        <source>输入设备</source>
+        <translation>Inputs</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+</context>
+<context>
+    <name>FormRuntime</name>
+    <message>
+        <source>载入启动窗口失败</source>
+        <translation>The main window could not be loaded</translation>
+    </message>
+    <message>
+        <source>运行时出错!</source>
+        <translation>Runtime error!</translation>
+    </message>
+    <message>
+        <source>错误代码：%1</source>
+        <translation>Error code: %1</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>错误信息：%1</source>
+        <translation>Error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Level</name>
+    <message>
+        <source>没有麦克风</source>
+        <translation>No microphone</translation>
+    </message>
+    <message>
+        <source>没有声音</source>
+        <translation>Silent</translation>
+    </message>
+    <message>
+        <source>声音偏小</source>
+        <translation>Too quiet</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Good</translation>
+    </message>
+    <message>
+        <source>声音过大</source>
+        <translation>Too loud</translation>
+    </message>
+    <message>
+        <source>电平 %1 dBFS %2</source>
+        <translation>Level %1 dBFS %2</translation>
+    </message>
+    <message>
+        <source>录音 %1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%</source>
+        <translation>Recording %1: peak %2 RMS %3 floor %4 dBFS clipped %5%</translation>
+    </message>
+    <message>
+        <source>麦克风: %1</source>
+        <translation>Microphone: %1</translation>
+    </message>
+    <message>
+        <source>时长: %1 s</source>
+        <translation>Duration: %1 s</translation>
+    </message>
+    <message>
+        <source>峰值: %1 dBFS</source>
+        <translation>Peak: %1 dBFS</translation>
+    </message>
+    <message>
+        <source>均方根: %1 dBFS</source>
+        <translation>RMS: %1 dBFS</translation>
+    </message>
+    <message>
+        <source>底噪: %1 dBFS</source>
+        <translation>Noise floor: %1 dBFS</translation>
+    </message>
+    <message>
+        <source>削波: %1 %</source>
+        <translation>Clipped: %1 %</translation>
+    </message>
+    <message>
+        <source>结论: %1 (%2)</source>
+        <translation>Verdict: %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>单声道</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>立体声双声道</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>8000HZ</source>
+        <translation>8000 Hz</translation>
+    </message>
+    <message>
+        <source>11025HZ</source>
+        <translation>11025 Hz</translation>
+    </message>
+    <message>
+        <source>22050HZ</source>
+        <translation>22050 Hz</translation>
+    </message>
+    <message>
+        <source>44100HZ</source>
+        <translation>44100 Hz</translation>
+    </message>
+    <message>
+        <source>8字节</source>
+        <translation>8-bit</translation>
+    </message>
+    <message>
+        <source>16字节</source>
+        <translation>16-bit</translation>
+    </message>
+    <message>
+        <source>麦克风测试-反馈曲线(吹话筒会动 即为正常)</source>
+        <translation>Microphone: blow on it, the trace should move</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>耳机测试-反馈曲线</source>
+        <translation>Microphone test</translation>
+    </message>
+    <message>
+        <source>耳机测试部分</source>
+        <translation>Headphone test</translation>
+    </message>
+    <message>
+        <source>停止获取数据</source>
+        <translation>Stop capture</translation>
+    </message>
+    <message>
+        <source>开始获取数据</source>
+        <translation>Start capture</translation>
+    </message>
+    <message>
+        <source>程序已准备好。。。。</source>
+        <translation>Ready.</translation>
+    </message>
+    <message>
+        <source>测试耳机</source>
+        <translation>Test headphones</translation>
+    </message>
+    <message>
+        <source>录制一段声音并试听</source>
+        <translation>Record 2 seconds and play back</translation>
+    </message>
+    <message>
+        <source>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 2026-12-11</source>
+        <translation>Headset Check · headset-check © 2026 the headset-check developers · version 2026-12-11</translation>
+    </message>
+</context>
+<context>
+    <name>ManualPage</name>
+    <message>
+        <source>User Commands</source>
+        <translation>User Commands</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>check headphones and a microphone</source>
+        <translation>check headphones and a microphone</translation>
+    </message>
+    <message>
+        <source>SYNOPSIS</source>
+        <translation>SYNOPSIS</translation>
+    </message>
+    <message>
+        <source>options</source>
+        <translation>options</translation>
+    </message>
+    <message>
+        <source>DESCRIPTION</source>
+        <translation>DESCRIPTION</translation>
+    </message>
+    <message>
+        <source>OPTIONS</source>
+        <translation>OPTIONS</translation>
+    </message>
+    <message>
+        <source>FILES</source>
+        <translation>FILES</translation>
+    </message>
+    <message>
+        <source>The output and the input chosen in the window, remembered for the next run. Without XDG_CONFIG_HOME the folder is %1.</source>
+        <translation>The output and the input chosen in the window, remembered for the next run. Without XDG_CONFIG_HOME the folder is %1.</translation>
+    </message>
+    <message>
+        <source>EXIT STATUS</source>
+        <translation>EXIT STATUS</translation>
+    </message>
+    <message>
+        <source>The window was closed, or an answer was printed.</source>
+        <translation>The window was closed, or an answer was printed.</translation>
+    </message>
+    <message>
+        <source>No sound server is reachable to list or find devices.</source>
+        <translation>No sound server is reachable to list or find devices.</translation>
+    </message>
+    <message>
+        <source>An unknown option, a missing value, or a device the sound server does not offer. No window is opened.</source>
+        <translation>An unknown option, a missing value, or a device the sound server does not offer. No window is opened.</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBox</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>信息：</source>
+        <translation>Information</translation>
+    </message>
+</context>
+<context>
+    <name>Recording</name>
+    <message>
+        <source>信息</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>录音被中断：麦克风在录制中断开了。只保存了断开前录到的声音，下面回放的就是这一段。</source>
+        <translation>The recording was cut short: the microphone was disconnected while recording. Only the sound recorded before that was kept, and that is what plays back now.</translation>
+    </message>
+    <message>
+        <source>无法开始录音，请检查麦克风是否可用！</source>
+        <translation>Recording could not start. Check that a microphone is connected!</translation>
+    </message>
+    <message>
+        <source>正在录制,请讲话</source>
+        <translation>Recording… speak now</translation>
+    </message>
+    <message>
+        <source>无法保存录音文件 %1，请检查临时文件夹是否可写！</source>
+        <translation>The recording could not be saved as %1. Check that the temporary folder is writable!</translation>
+    </message>
+    <message>
+        <source>正在回播,请收听</source>
+        <translation>Playing back… listen</translation>
+    </message>
+    <message>
+        <source>已经录制时间(秒):%1</source>
+        <translation>Recorded: %1 s</translation>
+    </message>
+</context>
+</TS>

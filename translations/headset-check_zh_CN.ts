@@ -1,0 +1,431 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>Capture</name>
+    <message>
+        <source>没有可用的录音通道！</source>
+        <translation>没有可用的录音通道！</translation>
+    </message>
+    <message>
+        <source>信息</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>麦克风测试-没有可用的录音通道！</source>
+        <translation>麦克风测试-没有可用的录音通道！</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelTest</name>
+    <message>
+        <source>zh</source>
+        <extracomment>The language of the voice clips that name the side playing: a code of a voice the program carries (zh, en).</extracomment>
+        <translation>zh</translation>
+    </message>
+    <message>
+        <source>播放中</source>
+        <translation>播放中</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>--seconds wants a number of seconds above 0 and at most 3600, not &quot;%1&quot;</source>
+        <translation>--seconds 需要大于 0 且不超过 3600 的秒数，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>no input named &apos;%1&apos;; see --list-devices.</source>
+        <translation>没有名为“%1”的输入设备；请参阅 --list-devices。</translation>
+    </message>
+    <message>
+        <source>no sound server to listen through</source>
+        <translation>没有可用于监听的声音服务器</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is the monitor of an output, not a microphone</source>
+        <translation>“%1”是输出设备的监视源，不是麦克风</translation>
+    </message>
+    <message>
+        <source>the microphone &quot;%1&quot; went away</source>
+        <translation>麦克风“%1”已断开</translation>
+    </message>
+    <message>
+        <source>no microphone</source>
+        <translation>没有麦克风</translation>
+    </message>
+    <message>
+        <source>the microphone delivered only %1 samples in the time allowed</source>
+        <translation>麦克风在规定时间内只送来了 %1 个采样</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>（无）</translation>
+    </message>
+    <message>
+        <source>(default)</source>
+        <translation>（默认）</translation>
+    </message>
+    <message>
+        <source>no input named &apos;%1&apos; (a monitor of an output is not an input); see --list-devices.</source>
+        <translation>没有名为“%1”的输入设备（输出设备的监视源不是输入设备）；请参阅 --list-devices。</translation>
+    </message>
+    <message>
+        <source>no output named &apos;%1&apos;; see --list-devices.</source>
+        <translation>没有名为“%1”的输出设备；请参阅 --list-devices。</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --check. See --help.</source>
+        <translation>--%1 只能与 --check 一起使用。请参阅 --help。</translation>
+    </message>
+    <message>
+        <source>no sound server is reachable to find its devices.</source>
+        <translation>无法连接声音服务器，找不到设备。</translation>
+    </message>
+    <message>
+        <source>Outputs:</source>
+        <translation>输出设备：</translation>
+    </message>
+    <message>
+        <source>Inputs:</source>
+        <translation>输入设备：</translation>
+    </message>
+    <message>
+        <source>Checks headphones and a microphone in one window: a voice test of the left, the right and both channels, a live trace and spectrum of the microphone, and a two-second record and play back. A right click on the window chooses the output and the input to test; the choice is remembered.</source>
+        <translation>在一个窗口中检测耳机和麦克风：用语音依次测试左声道、右声道和双声道，实时显示麦克风的波形和频谱，并录制两秒钟的声音后回放。在窗口上单击右键可选择要测试的输出设备和输入设备；所选设备会被记住。</translation>
+    </message>
+    <message>
+        <source>Show the options and exit.</source>
+        <translation>显示选项后退出。</translation>
+    </message>
+    <message>
+        <source>Show the program&apos;s name and version and exit.</source>
+        <translation>显示程序名称和版本后退出。</translation>
+    </message>
+    <message>
+        <source>List the outputs and the inputs (microphones) by name and description, the system&apos;s defaults marked, and exit. Monitors of outputs are not inputs and are not listed.</source>
+        <translation>按名称和描述列出输出设备和输入设备（麦克风），标出系统默认设备，然后退出。输出设备的监视源不是输入设备，不会列出。</translation>
+    </message>
+    <message>
+        <source>Test the output NAME (a name from --list-devices) for this run, instead of the one chosen in the window or the system&apos;s default. The choice is not remembered.</source>
+        <translation>本次运行测试输出设备 NAME（--list-devices 列出的名称），而不是窗口中选择的设备或系统默认设备。此选择不会被记住。</translation>
+    </message>
+    <message>
+        <source>Test the input NAME (a microphone from --list-devices) for this run, instead of the one chosen in the window or the system&apos;s default. The choice is not remembered.</source>
+        <translation>本次运行测试输入设备 NAME（--list-devices 列出的麦克风），而不是窗口中选择的设备或系统默认设备。此选择不会被记住。</translation>
+    </message>
+    <message>
+        <source>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake on the command line or no microphone. The microphone is the system&apos;s default, or the one --input names.</source>
+        <translation>不打开窗口、不播放任何声音，监听麦克风；输出其名称、以 dBFS 表示的峰值和均方根电平、底噪、削波采样所占比例以及结论（silent、quiet、ok、clipping、no-microphone），然后退出：结论为 ok 时返回 0，其他结论返回 1，命令行有误或没有麦克风时返回 2。麦克风为系统默认设备，或 --input 指定的设备。</translation>
+    </message>
+    <message>
+        <source>With --check: listen for N seconds (default 3, at most 3600).</source>
+        <translation>与 --check 一起使用：监听 N 秒（默认 3 秒，最多 3600 秒）。</translation>
+    </message>
+    <message>
+        <source>With --check: print one JSON object instead of lines of text.</source>
+        <translation>与 --check 一起使用：输出一个 JSON 对象，而不是多行文本。</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>多余的参数“%1”。</translation>
+    </message>
+    <message>
+        <source>%1 See --help.</source>
+        <translation>%1请参阅 --help。</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceChoice</name>
+    <message>
+        <source>输出: %1  输入: %2</source>
+        <translation>输出: %1  输入: %2</translation>
+    </message>
+    <message>
+        <source>系统默认</source>
+        <translation>系统默认</translation>
+    </message>
+    <message>
+        <source>输出设备</source>
+        <translation>输出设备</translation>
+    </message>
+    <message>
+        <source>输入设备</source>
+        <translation>输入设备</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>无</translation>
+    </message>
+</context>
+<context>
+    <name>FormRuntime</name>
+    <message>
+        <source>载入启动窗口失败</source>
+        <translation>载入启动窗口失败</translation>
+    </message>
+    <message>
+        <source>运行时出错!</source>
+        <translation>运行时出错!</translation>
+    </message>
+    <message>
+        <source>错误代码：%1</source>
+        <translation>错误代码：%1</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>错误信息：%1</source>
+        <translation>错误信息：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Level</name>
+    <message>
+        <source>没有麦克风</source>
+        <translation>没有麦克风</translation>
+    </message>
+    <message>
+        <source>没有声音</source>
+        <translation>没有声音</translation>
+    </message>
+    <message>
+        <source>声音偏小</source>
+        <translation>声音偏小</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>声音过大</source>
+        <translation>声音过大</translation>
+    </message>
+    <message>
+        <source>电平 %1 dBFS %2</source>
+        <translation>电平 %1 dBFS %2</translation>
+    </message>
+    <message>
+        <source>录音 %1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%</source>
+        <translation>录音 %1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%</translation>
+    </message>
+    <message>
+        <source>麦克风: %1</source>
+        <translation>麦克风: %1</translation>
+    </message>
+    <message>
+        <source>时长: %1 s</source>
+        <translation>时长: %1 s</translation>
+    </message>
+    <message>
+        <source>峰值: %1 dBFS</source>
+        <translation>峰值: %1 dBFS</translation>
+    </message>
+    <message>
+        <source>均方根: %1 dBFS</source>
+        <translation>均方根: %1 dBFS</translation>
+    </message>
+    <message>
+        <source>底噪: %1 dBFS</source>
+        <translation>底噪: %1 dBFS</translation>
+    </message>
+    <message>
+        <source>削波: %1 %</source>
+        <translation>削波: %1 %</translation>
+    </message>
+    <message>
+        <source>结论: %1 (%2)</source>
+        <translation>结论: %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>单声道</source>
+        <translation>单声道</translation>
+    </message>
+    <message>
+        <source>立体声双声道</source>
+        <translation>立体声双声道</translation>
+    </message>
+    <message>
+        <source>8000HZ</source>
+        <translation>8000HZ</translation>
+    </message>
+    <message>
+        <source>11025HZ</source>
+        <translation>11025HZ</translation>
+    </message>
+    <message>
+        <source>22050HZ</source>
+        <translation>22050HZ</translation>
+    </message>
+    <message>
+        <source>44100HZ</source>
+        <translation>44100HZ</translation>
+    </message>
+    <message>
+        <source>8字节</source>
+        <translation>8字节</translation>
+    </message>
+    <message>
+        <source>16字节</source>
+        <translation>16字节</translation>
+    </message>
+    <message>
+        <source>麦克风测试-反馈曲线(吹话筒会动 即为正常)</source>
+        <translation>麦克风测试-反馈曲线(吹话筒会动 即为正常)</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>耳机测试-反馈曲线</source>
+        <translation>耳机测试-反馈曲线</translation>
+    </message>
+    <message>
+        <source>耳机测试部分</source>
+        <translation>耳机测试部分</translation>
+    </message>
+    <message>
+        <source>停止获取数据</source>
+        <translation>停止获取数据</translation>
+    </message>
+    <message>
+        <source>开始获取数据</source>
+        <translation>开始获取数据</translation>
+    </message>
+    <message>
+        <source>程序已准备好。。。。</source>
+        <translation>程序已准备好。。。。</translation>
+    </message>
+    <message>
+        <source>测试耳机</source>
+        <translation>测试耳机</translation>
+    </message>
+    <message>
+        <source>录制一段声音并试听</source>
+        <translation>录制一段声音并试听</translation>
+    </message>
+    <message>
+        <source>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 2026-12-11</source>
+        <translation>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 2026-12-11</translation>
+    </message>
+</context>
+<context>
+    <name>ManualPage</name>
+    <message>
+        <source>User Commands</source>
+        <translation>用户命令</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>check headphones and a microphone</source>
+        <translation>检测耳机和麦克风</translation>
+    </message>
+    <message>
+        <source>SYNOPSIS</source>
+        <translation>概述</translation>
+    </message>
+    <message>
+        <source>options</source>
+        <translation>选项</translation>
+    </message>
+    <message>
+        <source>DESCRIPTION</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>OPTIONS</source>
+        <translation>选项</translation>
+    </message>
+    <message>
+        <source>FILES</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>The output and the input chosen in the window, remembered for the next run. Without XDG_CONFIG_HOME the folder is %1.</source>
+        <translation>在窗口中选择的输出设备和输入设备，下次运行时仍会使用。未设置 XDG_CONFIG_HOME 时，文件夹为 %1。</translation>
+    </message>
+    <message>
+        <source>EXIT STATUS</source>
+        <translation>退出状态</translation>
+    </message>
+    <message>
+        <source>The window was closed, or an answer was printed.</source>
+        <translation>窗口已关闭，或已输出回答。</translation>
+    </message>
+    <message>
+        <source>No sound server is reachable to list or find devices.</source>
+        <translation>无法连接声音服务器来列出或查找设备。</translation>
+    </message>
+    <message>
+        <source>An unknown option, a missing value, or a device the sound server does not offer. No window is opened.</source>
+        <translation>未知选项、缺少值，或声音服务器没有所指定的设备。不会打开窗口。</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBox</name>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>信息：</source>
+        <translation>信息：</translation>
+    </message>
+</context>
+<context>
+    <name>Recording</name>
+    <message>
+        <source>信息</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>录音被中断：麦克风在录制中断开了。只保存了断开前录到的声音，下面回放的就是这一段。</source>
+        <translation>录音被中断：麦克风在录制中断开了。只保存了断开前录到的声音，下面回放的就是这一段。</translation>
+    </message>
+    <message>
+        <source>无法开始录音，请检查麦克风是否可用！</source>
+        <translation>无法开始录音，请检查麦克风是否可用！</translation>
+    </message>
+    <message>
+        <source>正在录制,请讲话</source>
+        <translation>正在录制,请讲话</translation>
+    </message>
+    <message>
+        <source>无法保存录音文件 %1，请检查临时文件夹是否可写！</source>
+        <translation>无法保存录音文件 %1，请检查临时文件夹是否可写！</translation>
+    </message>
+    <message>
+        <source>正在回播,请收听</source>
+        <translation>正在回播,请收听</translation>
+    </message>
+    <message>
+        <source>已经录制时间(秒):%1</source>
+        <translation>已经录制时间(秒):%1</translation>
+    </message>
+</context>
+</TS>
