@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>麦克风测试-没有可用的录音通道！</source>
-        <translation>Microphone test: no microphone available!</translation>
+        <translation>No microphone available!</translation>
     </message>
 </context>
 <context>
@@ -276,7 +276,7 @@
     </message>
     <message>
         <source>麦克风测试-反馈曲线(吹话筒会动 即为正常)</source>
-        <translation>Microphone: blow on it, the trace should move</translation>
+        <translation>Blow on the mic and the trace moves</translation>
     </message>
     <message>
         <source>停止</source>
@@ -312,7 +312,7 @@
     </message>
     <message>
         <source>录制一段声音并试听</source>
-        <translation>Record 2 seconds and play back</translation>
+        <translation>Record and play back</translation>
     </message>
     <message>
         <source>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 2026-12-11</source>
