@@ -10,3 +10,9 @@ add_library(hc_test_screen STATIC support/screen.cpp support/screen.h support/wi
 target_include_directories(hc_test_screen PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(hc_test_screen PUBLIC X11::X11 X11::Xtst hc_window_definition)
 hc_warnings(hc_test_screen)
+
+# The language the program speaks: the locale rule and the texts' hook (pure), and the compiled
+# catalogues as the program loads them.
+hc_test(test_language SOURCES test_language.cpp LIBS hc_text)
+hc_test(test_translations SOURCES test_translations.cpp
+        LIBS hc_translations hc_command_line hc_level Qt6::Core)

@@ -25,12 +25,12 @@ done
 readonly rate_hz=44100
 # A higher voice carries better over small speakers. The words name the side that sounds.
 case $language in
-zh) voice=cmn+f2; suffix=""; words_left="左声道"; words_right="右声道"; words_both="双声道" ;;
-en) voice=en-us+f2; suffix=_en; words_left="Left channel"; words_right="Right channel"; words_both="Both channels" ;;
+zh) voice=cmn+f2; words_per_minute=260; suffix=""; words_left="左声道"; words_right="右声道"; words_both="双声道" ;;
+en) voice=en-us+f2; words_per_minute=210; suffix=_en; words_left="Left channel"; words_right="Right channel"; words_both="Both channels" ;;
 *) echo "make_voices: no voice for the language '$language' (zh, en)" >&2; exit 2 ;;
 esac
-readonly voice suffix words_left words_right words_both
-readonly words_per_minute=260
+readonly voice words_per_minute suffix words_left words_right words_both
+# Per language: the English words take longer to say clearly than the Chinese syllables.
 readonly target_rms_db=-16
 readonly longest_s=0.72 # leaves room below the 800 ms step
 readonly edge_fade_s=0.002

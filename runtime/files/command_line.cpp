@@ -119,6 +119,63 @@ QString wrapped(std::string_view text, qsizetype width) {
     return out;
 }
 
+qsizetype columnsOf(const QString& text) {
+    qsizetype columns = 0;
+    for (const QChar c : text) {
+        columns += columnsOf(c);
+    }
+    return columns;
+}
+
+// The parser wraps the options' texts by characters (to 80), which for a wide script makes lines
+// of up to twice the width. Every line wider than `width` columns is broken again, each piece after the
+// first indented as far as the options' texts begin, so English, whose lines already fit, is
+// left exactly as the parser made it.
+QString fittedToColumns(const QString& help, qsizetype width) {
+    // Where the first option's text begins: after "  -h, --help" and the padding.
+    qsizetype indent = 0;
+    for (const QString& line : help.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("  -"))) {
+            const qsizetype gap = line.indexOf(QStringLiteral("  "), 2);
+            qsizetype at = gap;
+            while (at >= 0 && at < line.size() && line.at(at) == QLatin1Char(' ')) {
+                ++at;
+            }
+            indent = gap < 0 ? 0 : at;
+            break;
+        }
+    }
+    if (indent <= 0 || indent >= width / 2) {
+        return help;
+    }
+    QStringList out;
+    for (QString line : help.split(QLatin1Char('\n'))) {
+        while (columnsOf(line) > width) {
+            qsizetype columns = 0;
+            qsizetype cut = 0;
+            // The last place a line may break: at a space, or beside a wide character; never
+            // inside a word of a script written with spaces.
+            qsizetype lastBreak = -1;
+            while (cut < line.size() && columns + columnsOf(line.at(cut)) <= width) {
+                columns += columnsOf(line.at(cut));
+                if (cut > indent && (line.at(cut) == QLatin1Char(' ') ||
+                                     columnsOf(line.at(cut)) == 2 ||
+                                     columnsOf(line.at(cut - 1)) == 2)) {
+                    lastBreak = cut;
+                }
+                ++cut;
+            }
+            if (cut < line.size() && lastBreak > indent) {
+                cut = lastBreak;
+            }
+            out << line.left(cut);
+            line = QString(indent, QLatin1Char(' ')) + line.mid(cut).trimmed();
+        }
+        out << line;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
@@ -167,7 +224,7 @@ std::string commandLineHelp(std::string_view program, const SourceText& summary,
                                              parserText("[options]")));
     text.replace(QStringLiteral("\nOptions:\n"),
                  QLatin1Char('\n') + parserText("Options:") + QLatin1Char('\n'));
-    return text.toStdString();
+    return fittedToColumns(text, 80).toStdString();
 }
 
 } // namespace hc
