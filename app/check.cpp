@@ -1,5 +1,6 @@
 #include "app/check.h"
 
+#include "app/speaker_command.h"
 #include "monitor/level.h"
 #include "runtime/files/command_line.h"
 #include "runtime/language/text.h"
@@ -53,6 +54,9 @@ std::string noMicrophoneJson(const std::string& input) {
 } // namespace
 
 int runCheck(int& argc, char** argv, const CommandLine& line) {
+    if (line.has("speakers")) {
+        return runSpeakerCheck(argc, argv, line);
+    }
     // The core application only: no screen is opened, and a run without one works.
     const QCoreApplication application(argc, argv);
     double seconds = kDefaultCheckSeconds;

@@ -80,7 +80,7 @@ std::optional<int> answerWithoutSound(const CommandLine& command) {
         return kExitOk;
     }
     if (!command.has("check")) {
-        for (const std::string_view option : {"seconds", "json"}) {
+        for (const std::string_view option : {"seconds", "json", "speakers"}) {
             if (command.has(option)) {
                 printMistake(withArgs(HC_TR("CommandLine", "--%1 goes with --check. See --help."),
                                       {option}));

@@ -1,8 +1,7 @@
 #pragma once
 // The program's command-line options: one table that the parser, --help and the manual page are
 // all made from. Plain data with no library behind it; the texts are marked for translation and
-// translated where they are shown. A new option is a new row here and its handling in
-// app/command_line.cpp.
+// translated where they are shown. A new option is a new row here and its handling in app/command_line.cpp.
 #include "runtime/files/command_line.h"
 
 #include <string_view>
@@ -43,6 +42,17 @@ inline constexpr CommandOption kCommandOptions[] = {
      "ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake "
      "on the command line or no microphone. The microphone is the system's default, or the "
      "one --input names.")},
+    {"", "speakers", "",
+     HC_TR_NOOP("CommandLine",
+     "With --check: check the speakers through the microphone instead. A noise burst plays on "
+     "the left channel alone, then on the right alone (about 3 seconds in all); the microphone "
+     "listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, "
+     "and the round trip in milliseconds (from the sound server taking the sound for the output "
+     "to the microphone capturing it), or that it could not be measured. Exits 0 when both "
+     "channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the "
+     "microphone can hear the output: speakers, or a headset's earcup held to its microphone. "
+     "--output and --input choose the devices; --json prints left_heard, right_heard, "
+     "left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.")},
     {"", "seconds", "N", HC_TR_NOOP("CommandLine",
      "With --check: listen for N seconds (default 3, at most 3600).")},
     {"", "json", "", HC_TR_NOOP("CommandLine",

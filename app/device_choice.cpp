@@ -1,42 +1,71 @@
 #include "app/device_choice.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace hc {
 
 namespace {
 
-// Room for the devices' names; part 0 keeps the rest of the bar for its own texts.
-constexpr int kStatusPartMaxWidth = 260;
+// The device parts: the label always shown, a long name shortened in the middle, since the ends
+// of names tell devices apart ("... Headphones" and "... HDMI 2"); a second in priority only to
+// the level's verdict.
+StatusPartOptions devicePart(const SourceText& label) {
+    return {
+        .label = translated(label), .elideMiddle = true, .leastEms = 3, .share = 1, .priority = 2};
+}
 
 std::string nameOrNone(const SoundDevice& device) {
     return device.name.empty() ? translated(kNoDeviceName) : device.description;
 }
 
+// What a line says of a device: its description, and where another device of the list has the
+// same one, its name too, so that the two can be told apart.
+std::string lineText(const std::vector<SoundDevice>& list, const SoundDevice& device) {
+    const auto same = std::count_if(list.begin(), list.end(), [&](const SoundDevice& other) {
+        return other.description == device.description;
+    });
+    return same > 1 ? device.description + " (" + device.name + ")" : device.description;
+}
+
+// One list's lines, each item bound to the device it names as it is made.
 void addList(std::vector<MenuEntry>& lines, const SourceText& heading,
-             const std::vector<SoundDevice>& list, const std::string& chosen) {
+             const std::vector<SoundDevice>& list, const std::string& chosen,
+             const std::string& systemDefault,
+             const std::function<void(const std::string&)>& choose) {
     const bool chosenThere = findDevice(list, chosen) != nullptr;
     lines.push_back({MenuEntry::Kind::Heading, translated(heading)});
-    lines.push_back({MenuEntry::Kind::Item, translated(kSystemDefaultText), !chosenThere});
+    // "系统默认" says which device that is now.
+    std::string defaultText = translated(kSystemDefaultText);
+    if (const SoundDevice* current = findDevice(list, systemDefault)) {
+        defaultText += " (" + lineText(list, *current) + ")";
+    }
+    lines.push_back({MenuEntry::Kind::Item, defaultText, !chosenThere,
+                     choose ? std::function<void()>([choose] { choose({}); }) : nullptr});
     for (const SoundDevice& device : list) {
         lines.push_back(
-            {MenuEntry::Kind::Item, device.description, chosenThere && device.name == chosen});
+            {MenuEntry::Kind::Item, lineText(list, device), chosenThere && device.name == chosen,
+             choose ? std::function<void()>([choose, name = device.name] { choose(name); })
+                    : nullptr});
     }
 }
 
 } // namespace
 
-std::string devicesInUseText(const SoundDevice& output, const SoundDevice& input) {
-    return withArgs(HC_TR("DeviceChoice", "输出: %1  输入: %2"),
-                    {nameOrNone(output), nameOrNone(input)});
+std::string deviceInUseText(const SoundDevice& device) {
+    return nameOrNone(device);
 }
 
 std::vector<MenuEntry> deviceMenuLines(const SoundDevices& devices, const std::string& chosenOutput,
-                                       const std::string& chosenInput) {
+                                       const std::string& chosenInput,
+                                       const std::function<void(const std::string&)>& chooseOutput,
+                                       const std::function<void(const std::string&)>& chooseInput) {
     std::vector<MenuEntry> lines;
-    addList(lines, kOutputHeading, devices.outputs, chosenOutput);
+    addList(lines, kOutputHeading, devices.outputs, chosenOutput, devices.defaultOutput,
+            chooseOutput);
     lines.push_back({MenuEntry::Kind::Separator});
-    addList(lines, kInputHeading, devices.inputs, chosenInput);
+    addList(lines, kInputHeading, devices.inputs, chosenInput, devices.defaultInput, chooseInput);
     return lines;
 }
 
@@ -55,11 +84,12 @@ DeviceChoice::~DeviceChoice() {
     form_.setContextMenu({});
 }
 
-void DeviceChoice::attach(std::string_view statusBar) {
+void DeviceChoice::attach(std::string_view statusBar, std::string_view before) {
     statusBar_ = std::string(statusBar);
-    // Right of part 0 and left of any part already there (the microphone's level), so the level
-    // stands beside the name of the microphone it measures.
-    statusPart_ = form_.addStatusPart(statusBar_, kStatusPartMaxWidth, 1);
+    // Left of `before` (the microphone's level), so the level stands beside the name of the
+    // microphone it measures.
+    form_.addStatusPart(statusBar_, kOutputPart, devicePart(kOutputLabel), before);
+    form_.addStatusPart(statusBar_, kInputPart, devicePart(kInputLabel), before);
     showDevicesInUse();
     const std::weak_ptr<DeviceChoice*> self = self_;
     FormRuntime* form = &form_;
@@ -88,32 +118,29 @@ void DeviceChoice::chooseInput(const std::string& name) {
 std::vector<MenuEntry> DeviceChoice::menu() {
     // Asked for as the menu opens, so it lists the devices there are at that moment.
     const SoundDevices devices = sound_.devices().value_or(SoundDevices{});
-    std::vector<MenuEntry> lines =
-        deviceMenuLines(devices, sound_.chosenOutput(), sound_.chosenInput());
-    // The handlers go by position: the lines follow the lists in order.
-    auto line = lines.begin();
-    const auto bind = [&](const std::vector<SoundDevice>& list, auto choose) {
-        ++line; // the heading
-        (line++)->chosen = [this, choose] {
-            (this->*choose)(std::string());
-        };
-        for (const SoundDevice& device : list) {
-            (line++)->chosen = [this, choose, name = device.name] {
-                (this->*choose)(name);
-            };
-        }
-    };
-    bind(devices.outputs, &DeviceChoice::chooseOutput);
-    ++line; // the separator
-    bind(devices.inputs, &DeviceChoice::chooseInput);
-    return lines;
+    return deviceMenuLines(
+        devices, sound_.chosenOutput(), sound_.chosenInput(),
+        [this](const std::string& name) { chooseOutput(name); },
+        [this](const std::string& name) { chooseInput(name); });
 }
 
 void DeviceChoice::showDevicesInUse() {
-    if (statusPart_ > 0) {
-        form_.setStatusText(statusBar_, statusPart_,
-                            devicesInUseText(sound_.outputInUse(), sound_.inputInUse()));
+    if (statusBar_.empty()) {
+        return;
     }
+    // A chosen device that has gone leaves the default in use: the part says so, rather than
+    // silently naming another device.
+    const auto text = [](const SoundDevice& inUse, const std::string& chosen) {
+        std::string line = deviceInUseText(inUse);
+        if (!chosen.empty() && inUse.name != chosen) {
+            line += translated(kChosenGoneText);
+        }
+        return line;
+    };
+    form_.setStatusPartText(statusBar_, kOutputPart,
+                            text(sound_.outputInUse(), sound_.chosenOutput()));
+    form_.setStatusPartText(statusBar_, kInputPart,
+                            text(sound_.inputInUse(), sound_.chosenInput()));
 }
 
 } // namespace hc

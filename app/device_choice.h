@@ -12,6 +12,7 @@
 #include "runtime/language/text.h"
 #include "runtime/sound/sound_server.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,14 +34,30 @@ inline constexpr SourceText kNoDeviceName = HC_TR_NOOP("DeviceChoice", "无");
 inline constexpr std::string_view kOutputKey = "devices/output";
 inline constexpr std::string_view kInputKey = "devices/input";
 
-// The status text naming the devices in use (an empty name: none).
-std::string devicesInUseText(const SoundDevice& output, const SoundDevice& input);
+// The status parts naming the devices in use, and their labels.
+inline constexpr std::string_view kOutputPart = "output";
+inline constexpr std::string_view kInputPart = "input";
+inline constexpr SourceText kOutputLabel = HC_TR_NOOP("DeviceChoice", "输出: ");
+inline constexpr SourceText kInputLabel = HC_TR_NOOP("DeviceChoice", "输入: ");
 
-// The menu's lines for what the server offers: a heading, "系统默认" and every output, then a
-// separator, a heading, "系统默认" and every input. The device in use is checked: the chosen one
-// while it is there, else "系统默认". Items are left without handlers.
-std::vector<MenuEntry> deviceMenuLines(const SoundDevices& devices, const std::string& chosenOutput,
-                                       const std::string& chosenInput);
+// The status text naming a device in use (an empty name: none).
+std::string deviceInUseText(const SoundDevice& device);
+
+// Said after the device in use when the chosen one is not there and the default stands in.
+inline constexpr SourceText kChosenGoneText =
+    HC_TR_NOOP("DeviceChoice", " (所选设备不在，使用系统默认)");
+
+// The menu's lines for what the server offers: a heading, "系统默认" (with the device that is
+// now) and every output, then a separator, a heading, "系统默认" and every input. Devices with the
+// same description are told apart by their names. The device in use is checked: the chosen one
+// while it is there, else "系统默认". Each item is bound to its device as it is made: picking it
+// calls `chooseOutput` or `chooseInput` with the device's name (empty for the default); with no
+// callbacks, items have no handlers.
+std::vector<MenuEntry>
+deviceMenuLines(const SoundDevices& devices, const std::string& chosenOutput,
+                const std::string& chosenInput,
+                const std::function<void(const std::string&)>& chooseOutput = {},
+                const std::function<void(const std::string&)>& chooseInput = {});
 
 class DeviceChoice {
 public:
@@ -51,9 +68,9 @@ public:
     DeviceChoice(const DeviceChoice&) = delete;
     DeviceChoice& operator=(const DeviceChoice&) = delete;
 
-    // Once the main window exists: adds the status part that names the devices to `statusBar`
-    // and opens the device menu on a right click.
-    void attach(std::string_view statusBar);
+    // Once the main window exists: adds the status parts that name the devices to `statusBar`,
+    // left of the part named `before`, and opens the device menu on a right click.
+    void attach(std::string_view statusBar, std::string_view before = {});
 
     // A choice from the menu: in use at once and remembered. An empty name: the default.
     void chooseOutput(const std::string& name);
@@ -69,7 +86,6 @@ private:
     SoundServer& sound_;
     Settings& settings_;
     std::string statusBar_;
-    int statusPart_ = -1;
     // Work posted from the sound server's thread checks this before it touches the object.
     std::shared_ptr<DeviceChoice*> self_;
 };

@@ -16,6 +16,7 @@
 #include "runtime/sound/media_runtime.h"
 #include "runtime/sound/sound_server.h"
 #include "runtime/sound/wave_record.h"
+#include "speakers/speaker_action.h"
 
 #include <array>
 #include <optional>
@@ -28,8 +29,13 @@ namespace {
 constexpr std::string_view kTraceCanvas = "画板1";
 constexpr std::string_view kSpectrumCanvas = "画板2";
 constexpr std::string_view kStatusBar = "状态条1";
-// The live level's part of the status bar: wide enough for a recording's figures.
-constexpr int kLevelPartWidth = 220;
+// The live level's part of the status bar, at its right-hand end. Its head (the live line whole,
+// or a recording's verdict up to its ": ") is never shortened and it has the highest priority:
+// the verdict is the one thing the bar must always say. It shares the room above that like two
+// device names, since a recording's figures are long.
+constexpr std::string_view kLevelPart = "level";
+const StatusPartOptions kLevelPartOptions{
+    .keepHead = true, .leastEms = 0, .share = 2, .priority = 3};
 
 // Selects the item whose value matches; the last match wins and no match leaves the box as it
 // was. Writing the selection raises no event, so the recorder is not set again from here.
@@ -69,11 +75,10 @@ void onMainWindowCreated(Program& program) {
                       readSize(form, kSpectrumCanvas, property::kWidth),
                       readSize(form, kSpectrumCanvas, property::kHeight));
 
-    // The level's own part of the status bar, at its right-hand end; part 0 keeps its texts, and
-    // the devices in use are named left of the level once the device choice joins the bar.
-    startLiveLevel(
-        state, kCaptureRateHz,
-        form.statusPartPost(kStatusBar, form.addStatusPart(kStatusBar, kLevelPartWidth)));
+    // The level's own part of the status bar; part 0 keeps its texts, and the devices in use are
+    // named left of the level once the device choice joins the bar.
+    form.addStatusPart(kStatusBar, kLevelPart, kLevelPartOptions);
+    startLiveLevel(state, kCaptureRateHz, form.statusPartPost(kStatusBar, kLevelPart));
 
     channelTestTick(program);
     startCapture(program);
@@ -165,9 +170,9 @@ void loadMainWindow(Program& program) {
     // The icon's theme name is the desktop entry's, as installed.
     program.form.setProgramIcon("headset-check", appicon::allSizes());
     Program* p = &program;
-    program.recordingSaved = [p](const std::string& path) {
+    program.recordingSaved = [p](const std::string& path, bool cutShort) {
         if (p->state) {
-            showRecordingLevel(*p->state, path);
+            showRecordingLevel(*p->state, path, cutShort);
         }
     };
     program.form.loadStartWindow(mainWindowDefinition(), mainWindowHandlers(program));
@@ -199,7 +204,15 @@ int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     Program program{form, sound, media, recorder, buildAppState(), captureNotice};
     form.registerExitRoutine([&program] { onProgramExit(program); });
     loadMainWindow(program);
-    devices.attach(kStatusBar);
+    devices.attach(kStatusBar, kLevelPart);
+    // The speaker check joins the device menu, after its own entries.
+    SpeakerCheckAction speakers(program, kStatusBar);
+    form.setContextMenu([&devices, &speakers] {
+        std::vector<MenuEntry> lines = devices.menu();
+        lines.push_back({MenuEntry::Kind::Separator});
+        lines.push_back(speakers.menuEntry());
+        return lines;
+    });
     return form.runMessageLoop();
 }
 

@@ -205,7 +205,9 @@ constexpr std::array<EventBinding, 16> kEvents = {{
 
 const WindowDefinition& mainWindowDefinition() {
     static const WindowDefinition definition{
-        .caption = HC_TR_NOOP("MainWindow", "耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 2026-12-11"),
+        .caption = HC_TR_NOOP("MainWindow",
+                              "耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 %1"),
+        .captionArgument = HC_VERSION,
         .outerWidth = 580,
         .outerHeight = 310,
         .clientWidth = 574,

@@ -101,16 +101,16 @@ void levelOnly(benchmark::State& run) {
     }
 }
 
-// The part paid on the blocks that send a line: the figures over 3 s and the text.
+// The part paid on the blocks that send a line: the figures over the live span and the text.
 void lineOnly(benchmark::State& run) {
     const Blocks blocks = speechLike();
-    hc::LevelMeter meter(16000, hc::kLiveVerdictSpan);
+    hc::LevelMeter meter(16000, hc::kLiveLevelSpan);
     for (int i = 0; i < 100; ++i) {
         meter.addBytes(blocks[static_cast<std::size_t>(i) % blocks.size()]);
     }
     for (auto _ : run) {
-        std::string line =
-            hc::liveLevelText(meter.recentPeakDbfs(hc::kLivePeakSpan), meter.figures().verdict);
+        const hc::LevelFigures figures = meter.figures();
+        std::string line = hc::liveLevelText(figures.peakDbfs, figures.verdict);
         benchmark::DoNotOptimize(line);
     }
 }

@@ -6,7 +6,8 @@
 #   runtime/sound, runtime/form, assets/ the sound server (over files) and the window toolkit
 #                                        (over draw), which never include each other; the media
 #   state/                               the program's shared state
-#   monitor/, headphone/, recording/     the features, which never include one another
+#   monitor/, headphone/, recording/,    the features, which never include one another
+#   speakers/
 #   app/                                 the main window that wires the features together
 # A folder under runtime/ is a layer of its own; an include names its layer by its first two
 # path components there ("runtime/sound/wave_in.h" is in runtime/sound) and by its first
@@ -24,8 +25,9 @@ set(allowed_state state ${runtime_all})
 set(allowed_monitor monitor state ${runtime_all} assets)
 set(allowed_headphone headphone state ${runtime_all} assets)
 set(allowed_recording recording state ${runtime_all} assets)
-set(allowed_app app monitor headphone recording state ${runtime_all} assets)
-set(layered_folders ${runtime_all} assets state monitor headphone recording app)
+set(allowed_speakers speakers state ${runtime_all} assets)
+set(allowed_app app monitor headphone recording speakers state ${runtime_all} assets)
+set(layered_folders ${runtime_all} assets state monitor headphone recording speakers app)
 
 # The layer of a path relative to the top of the tree ("" when it is in none).
 function(layer_of path out)
@@ -77,5 +79,5 @@ if(violations)
     message(FATAL_ERROR "A folder includes from a folder above it or beside it (runtime/language "
                         "-> runtime/draw, "
                         "runtime/files -> runtime/sound, runtime/form, assets/ -> state/ -> "
-                        "monitor/, headphone/, recording/ -> app/):\n${violations}")
+                        "monitor/, headphone/, recording/, speakers/ -> app/):\n${violations}")
 endif()

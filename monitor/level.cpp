@@ -332,12 +332,14 @@ std::string liveLevelText(double peakDbfs, Verdict verdict) {
     return withArgs(HC_TR("Level", "电平 %1 dBFS %2"), {decimal(peakDbfs, 1), verdictText(verdict)});
 }
 
-std::string recordingLevelText(const LevelFigures& figures) {
+std::string recordingLevelText(const LevelFigures& figures, bool cutShort) {
     // The verdict first: a status part too narrow for the whole line still shows it.
-    return withArgs(HC_TR("Level", "录音 %1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%"),
-                    {verdictText(figures.verdict), decimal(figures.peakDbfs, 1),
-                     decimal(figures.rmsDbfs, 1), decimal(figures.noiseFloorDbfs, 1),
-                     decimal(figures.clippedPercent, 1)});
+    const std::string verdict =
+        cutShort ? withArgs(HC_TR("Level", "录音被中断 (%1 秒)"), {decimal(figures.seconds, 1)})
+                 : withArgs(HC_TR("Level", "录音 %1"), {verdictText(figures.verdict)});
+    return withArgs(HC_TR("Level", "%1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%"),
+                    {verdict, decimal(figures.peakDbfs, 1), decimal(figures.rmsDbfs, 1),
+                     decimal(figures.noiseFloorDbfs, 1), decimal(figures.clippedPercent, 1)});
 }
 
 } // namespace hc

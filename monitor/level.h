@@ -118,7 +118,9 @@ std::string levelReportJson(std::string_view input, const LevelFigures& figures)
 
 // The status line of the window: the live peak and the verdict.
 std::string liveLevelText(double peakDbfs, Verdict verdict);
-// The status line after a record test: that recording's figures and verdict.
-std::string recordingLevelText(const LevelFigures& figures);
+// The status line after a record test: that recording's figures and verdict. A recording cut
+// short (its microphone went away part-way) is told as such with its length, never by a verdict
+// on the part that was kept: that part may well sound "正常".
+std::string recordingLevelText(const LevelFigures& figures, bool cutShort = false);
 
 } // namespace hc

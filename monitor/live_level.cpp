@@ -9,7 +9,7 @@
 namespace hc {
 
 LiveLevel::LiveLevel(std::uint32_t captureRateHz, std::shared_ptr<TextPost> post)
-    : meter(captureRateHz, kLiveVerdictSpan), line(std::move(post)) {}
+    : meter(captureRateHz, kLiveLevelSpan), line(std::move(post)) {}
 
 void startLiveLevel(AppState& state, std::uint32_t captureRateHz, std::shared_ptr<TextPost> line) {
     state.liveLevel =
@@ -30,8 +30,8 @@ void measureBlock(LiveLevel& level, std::span<const std::uint8_t> block) {
         return;
     }
     level.blocksToLine = kBlocksPerLevelLine - 1;
-    level.line->post(
-        liveLevelText(level.meter.recentPeakDbfs(kLivePeakSpan), level.meter.figures().verdict));
+    const LevelFigures figures = level.meter.figures();
+    level.line->post(liveLevelText(figures.peakDbfs, figures.verdict));
 }
 
 void noteMicrophone(LiveLevel& level, bool present) {
@@ -66,12 +66,12 @@ std::optional<LevelFigures> measureRecording(const std::string& path) {
     return meter.figures();
 }
 
-void showRecordingLevel(AppState& state, const std::string& path) {
+void showRecordingLevel(AppState& state, const std::string& path, bool cutShort) {
     if (!state.liveLevel) {
         return;
     }
     if (const std::optional<LevelFigures> figures = measureRecording(path)) {
-        state.liveLevel->line->hold(recordingLevelText(*figures), kRecordingLevelHold);
+        state.liveLevel->line->hold(recordingLevelText(*figures, cutShort), kRecordingLevelHold);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The microphone's level while the window is open: every captured block goes through a level
 // meter on the capture thread, and a few times a second the peak of the last second and the
-// verdict of the last three go to a status line. After a record test, that recording's figures
-// and verdict stand in the line for a while instead.
+// verdict of that same second go to a status line: figure and word always describe the same
+// samples, so a muted microphone never reads as a level with "正常" beside it. After a record
+// test, that recording's figures and verdict stand in the line for a while instead.
 #include "monitor/level.h"
 #include "runtime/form/text_post.h"
 #include "state/app_state.h"
@@ -16,8 +17,9 @@
 
 namespace hc {
 
-inline constexpr std::chrono::milliseconds kLivePeakSpan{1000};
-inline constexpr std::chrono::milliseconds kLiveVerdictSpan{3000};
+// What the live line's figure and verdict cover. One span for both: a verdict over a longer span
+// than the figure beside it would stand next to a figure it no longer describes.
+inline constexpr std::chrono::milliseconds kLiveLevelSpan{1000};
 // Blocks between two status lines: 8 blocks of 32 ms, about four lines a second.
 inline constexpr std::uint32_t kBlocksPerLevelLine = 8;
 // A recording's figures show from its save, through the playback, for a few seconds after.
@@ -51,7 +53,8 @@ void noteMicrophone(LiveLevel& level, bool present);
 // the file cannot be read as one.
 std::optional<LevelFigures> measureRecording(const std::string& path);
 // Holds the recording's figures in the live level's line (nothing without a live level, or
-// when the file cannot be read). GUI thread.
-void showRecordingLevel(AppState& state, const std::string& path);
+// when the file cannot be read); a recording that `cutShort` says so in place of a verdict.
+// GUI thread.
+void showRecordingLevel(AppState& state, const std::string& path, bool cutShort);
 
 } // namespace hc

@@ -85,7 +85,8 @@ void recordAndPlayBack(Program& program) {
         return;
     }
 
-    if (program.recorder.cutShort()) {
+    const bool cutShort = program.recorder.cutShort();
+    if (cutShort) {
         // The microphone (or the sound server) went away part-way: the file ends there, and
         // nothing from another source was let in. Played back without a word, the short
         // recording would pass for a whole one.
@@ -95,7 +96,7 @@ void recordAndPlayBack(Program& program) {
     }
 
     if (program.recordingSaved) {
-        program.recordingSaved(path);
+        program.recordingSaved(path, cutShort);
     }
 
     form.setCaption(kRecordButton, HC_TR("Recording", "正在回播,请收听"));

@@ -23,9 +23,9 @@ struct Program {
     // the program, or a test, puts one here that also watches every block; the capture only
     // reads it when it starts.
     WaveInProc captureNotice = nullptr;
-    // Told the path of each recording the record test has saved, before it is played back; the
-    // main window shows the recording's level with it. GUI thread.
-    std::function<void(const std::string& path)> recordingSaved;
+    // Told the path of each recording the record test has saved, before it is played back, and
+    // whether it was cut short; the main window shows the recording's level with it. GUI thread.
+    std::function<void(const std::string& path, bool cutShort)> recordingSaved;
 };
 
 } // namespace hc

@@ -1,6 +1,9 @@
 hc_test(test_gdi SOURCES test_gdi.cpp LIBS hc_gdi LABELS "threads")
 hc_test(test_fourier SOURCES test_fourier.cpp LIBS hc_fourier LABELS "threads")
 hc_test(test_picture SOURCES test_picture.cpp LIBS hc_picture hc_assets)
+# How a status bar shares its width among its parts.
+hc_test(test_status_layout SOURCES test_status_layout.cpp LIBS hc_status_layout)
+
 hc_test(test_form_runtime SOURCES test_form_runtime.cpp LIBS hc_form Qt6::Widgets
         ENV "QT_QPA_PLATFORM=offscreen")
 

@@ -1,6 +1,6 @@
 # The microphone's level and verdict: the pure meter, the window's status line and the
 # command-line check.
-hc_test(test_level SOURCES test_level.cpp LIBS hc_level)
+hc_test(test_level SOURCES test_level.cpp LIBS hc_level hc_monitor_draw)
 
 # The command-line check of the real program against the private server's microphone.
 hc_test(test_level_check_e2e SOURCES test_level_check_e2e.cpp LIBS hc_test_sound

@@ -39,7 +39,10 @@ struct Line {
 std::vector<Line> linesOf(const std::vector<MenuEntry>& menu) {
     std::vector<Line> lines;
     for (const MenuEntry& entry : menu) {
-        lines.push_back({entry.kind, entry.text, entry.checked});
+        // Which device "系统默认" is now is checked on its own (DeviceMenuLines below).
+        const bool systemDefault = entry.text.starts_with(kSystemDefaultText.view());
+        lines.push_back({entry.kind, systemDefault ? std::string(kSystemDefaultText.view()) : entry.text,
+                         entry.checked});
         EXPECT_EQ(entry.kind == MenuEntry::Kind::Item, static_cast<bool>(entry.chosen))
             << entry.text << ": items, and only items, have handlers";
     }
@@ -64,6 +67,42 @@ std::vector<Line> menuWithHeadset(const std::string& output, const std::string& 
         lines.push_back({kItem, text, input == text});
     }
     return lines;
+}
+
+// The menu's lines for the server's lists, without a server: devices sharing a description are
+// told apart by their names, "系统默认" names the device it is now, and each line's handler
+// chooses the device that line names, whatever its place.
+TEST(DeviceMenuLines, SameDescriptionsToldApartDefaultNamedAndHandlersBoundToTheirDevice) {
+    SoundDevices devices;
+    devices.outputs = {{"null1", "Null Output"}, {"hdmi", "HDMI"}, {"null2", "Null Output"}};
+    devices.inputs = {{"usbmic", "USB 耳机 Headset Ünïcode"}};
+    devices.defaultOutput = "null2";
+    devices.defaultInput = "";
+    std::vector<std::string> picked;
+    const std::vector<MenuEntry> lines = deviceMenuLines(
+        devices, "hdmi", "gone", [&](const std::string& name) { picked.push_back("out:" + name); },
+        [&](const std::string& name) { picked.push_back("in:" + name); });
+    const std::vector<Line> expected{
+        {kHeading, "输出设备"},
+        {kItem, "系统默认 (Null Output (null2))", false},
+        {kItem, "Null Output (null1)", false},
+        {kItem, "HDMI", true},
+        {kItem, "Null Output (null2)", false},
+        {kSeparator, ""},
+        {kHeading, "输入设备"},
+        {kItem, "系统默认", true}, // no microphone is the default: nothing to name
+        {kItem, "USB 耳机 Headset Ünïcode", false},
+    };
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].text, expected[i].text) << i;
+        EXPECT_EQ(lines[i].checked, expected[i].checked) << lines[i].text;
+        if (lines[i].chosen) {
+            lines[i].chosen();
+        }
+    }
+    EXPECT_EQ(picked, (std::vector<std::string>{"out:", "out:null1", "out:hdmi", "out:null2",
+                                                "in:", "in:usbmic"}));
 }
 
 // The settings folder points at a scratch folder before anything reads it.
@@ -96,10 +135,14 @@ protected:
         devices_ = std::make_unique<DeviceChoice>(form, sound, settings_, request);
         form.registerExitRoutine([this] { onProgramExit(program); });
         loadMainWindow(program);
-        devices_->attach(kStatusBar);
+        devices_->attach(kStatusBar, "level");
     }
 
-    std::string status() const { return form.statusText(kStatusBar, 1); }
+    // Both device parts, as they read side by side.
+    std::string status() const {
+        return form.statusPartText(kStatusBar, kOutputPart) + "  " +
+               form.statusPartText(kStatusBar, kInputPart);
+    }
     bool statusBecomes(const std::string& wanted) {
         return eventuallyWithEvents(
             form, [&] { return status() == wanted; }, kFollowLimit);
@@ -116,9 +159,10 @@ TEST_F(DeviceChoiceInWindow, StatusNamesTheDefaultsAndFollowsThem) {
     // The microphone's level and verdict stand right of its name.
     const auto levelStarts = [this](const std::string& start) {
         return eventuallyWithEvents(
-            form, [&] { return form.statusText(kStatusBar, 2).starts_with(start); }, kFollowLimit);
+            form, [&] { return form.statusPartText(kStatusBar, "level").starts_with(start); },
+            kFollowLimit);
     };
-    EXPECT_TRUE(levelStarts("电平 ")) << form.statusText(kStatusBar, 2);
+    EXPECT_TRUE(levelStarts("电平 ")) << form.statusPartText(kStatusBar, "level");
 
     const HeadsetPlugged headset;
     ASSERT_TRUE(rig::pactl(std::string("set-default-sink ") + HeadsetPlugged::kOutput));
@@ -128,7 +172,7 @@ TEST_F(DeviceChoiceInWindow, StatusNamesTheDefaultsAndFollowsThem) {
     // A monitor as the default source is no microphone.
     ASSERT_TRUE(rig::pactl("set-default-source speakers.monitor"));
     EXPECT_TRUE(statusBecomes("输出: Headphones  输入: 无")) << status();
-    EXPECT_TRUE(levelStarts("没有麦克风")) << form.statusText(kStatusBar, 2);
+    EXPECT_TRUE(levelStarts("没有麦克风")) << form.statusPartText(kStatusBar, "level");
 }
 
 TEST_F(DeviceChoiceInWindow, MenuListsTheDevicesThereAreWithTheOneInUseChecked) {
@@ -165,7 +209,9 @@ TEST_F(DeviceChoiceInWindow, MenuChoiceIsUsedAtOnceRememberedAndFallsBackWhileAb
         int seen = -1;
         for (const MenuEntry& entry : devices_->menu()) {
             seen += entry.kind == MenuEntry::Kind::Heading ? 1 : 0;
-            if (seen == section && entry.kind == MenuEntry::Kind::Item && entry.text == text) {
+            const bool same =
+                text == kSystemDefaultText.view() ? entry.text.starts_with(text) : entry.text == text;
+            if (seen == section && entry.kind == MenuEntry::Kind::Item && same) {
                 entry.chosen();
                 return;
             }
@@ -179,7 +225,9 @@ TEST_F(DeviceChoiceInWindow, MenuChoiceIsUsedAtOnceRememberedAndFallsBackWhileAb
     EXPECT_EQ(Settings(kSettingsFile).value(kInputKey), HeadsetPlugged::kMic);
 
     headset->unplug();
-    EXPECT_TRUE(statusBecomes("输出: speakers  输入: mic")) << status();
+    // The defaults stand in, and the bar says the chosen devices are gone.
+    const std::string gone(kChosenGoneText.view());
+    EXPECT_TRUE(statusBecomes("输出: speakers" + gone + "  输入: mic" + gone)) << status();
     EXPECT_EQ(Settings(kSettingsFile).value(kOutputKey), HeadsetPlugged::kOutput)
         << "still remembered while absent";
 
@@ -199,7 +247,8 @@ TEST_F(DeviceChoiceInWindow, RememberedChoiceStartsTheRunAndARequestOverridesItU
     Settings(kSettingsFile).setValue(kInputKey, "speakers.monitor"); // never a microphone
     open({"micsink", ""});
     EXPECT_EQ(sound.chosenOutput(), "micsink");
-    EXPECT_EQ(status(), "输出: micsink  输入: mic");
+    // The remembered monitor is no microphone: the default stands in, and the bar says so.
+    EXPECT_EQ(status(), "输出: micsink  输入: mic" + std::string(kChosenGoneText.view()));
     EXPECT_EQ(Settings(kSettingsFile).value(kOutputKey), HeadsetPlugged::kOutput);
 }
 

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -290,55 +289,60 @@ TEST_F(FormRuntimeTest, StatusBarDocksAtTheBottomAndTakesPartZeroOnly) {
     EXPECT_EQ(labels.front()->text(), QStringLiteral("已经录制时间(秒):0"));
 }
 
-// Parts added at run time: each at its place right of part 0 (a part inserted before another
-// moves it one index up), a long text shortened to the part's width with the whole as its tool
-// tip, and a post from another thread shown by the GUI thread.
-TEST_F(FormRuntimeTest, AddedStatusPartsKeepTheirOrderShortenLongTextsAndTakePosts) {
+// Parts added at run time are addressed by name: each at its place right of part 0 (one added
+// before another stands left of it), a long text shortened within the part's own width (in the
+// middle where asked, its label kept) with the whole as its tool tip, no part overlapping another,
+// and a post from another thread shown by the GUI thread.
+TEST_F(FormRuntimeTest, AddedStatusPartsByNameShareTheBarWithoutOverlapping) {
     load();
-    auto* bar = static_cast<QStatusBar*>(widget("status"));
-    EXPECT_EQ(form.addStatusPart("no such bar", 50), -1);
-    EXPECT_EQ(form.addStatusPart("status", 60), 1);    // the level, say
-    EXPECT_EQ(form.addStatusPart("status", 80, 1), 1); // the devices, left of it
-    EXPECT_EQ(form.statusPartPost("status", 0), nullptr) << "part 0 is set directly only";
-    EXPECT_EQ(form.statusPartPost("status", 3), nullptr);
-    const std::shared_ptr<TextPost> level = form.statusPartPost("status", 2);
+    QWidget* bar = widget("status");
+    EXPECT_FALSE(form.addStatusPart("no such bar", "level", {}));
+    ASSERT_TRUE(form.addStatusPart("status", "level", {.keepHead = true, .leastEms = 0}));
+    ASSERT_TRUE(form.addStatusPart("status", "devices",
+                                   {.label = "in: ", .elideMiddle = true, .leastEms = 1}, "level"));
+    EXPECT_FALSE(form.addStatusPart("status", "level", {})) << "a name is taken once";
+    EXPECT_EQ(form.statusPartPost("status", "none"), nullptr);
+    const std::shared_ptr<TextPost> level = form.statusPartPost("status", "level");
     ASSERT_NE(level, nullptr);
 
-    const std::string longName(40, 'm');
-    form.setStatusText("status", 1, longName);
-    std::thread([level] { level->post("-12 dB"); }).join();
+    const std::string longName = std::string(40, 'm') + "-2";
+    form.setStatusPartText("status", "devices", longName);
+    std::thread([level] { level->post("-12 dB ok"); }).join();
     form.delayWithEvents(50);
 
-    const auto labelWith = [bar](const QString& text) -> QLabel* {
+    const auto labelStarting = [bar](const QString& text) -> QLabel* {
         for (QLabel* label : bar->findChildren<QLabel*>()) {
-            if (label->text() == text) {
+            if (label->text().startsWith(text)) {
                 return label;
             }
         }
         return nullptr;
     };
-    QLabel* part0 = labelWith(QStringLiteral("ready"));
-    QLabel* levelPart = labelWith(QStringLiteral("-12 dB"));
+    QLabel* part0 = labelStarting(QStringLiteral("re"));
+    QLabel* levelPart = labelStarting(QStringLiteral("-12 dB ok"));
+    QLabel* devicesPart = labelStarting(QStringLiteral("in: "));
     ASSERT_NE(part0, nullptr);
     ASSERT_NE(levelPart, nullptr);
-    QLabel* devicesPart = nullptr;
-    for (QLabel* label : bar->findChildren<QLabel*>()) {
-        if (label != part0 && label != levelPart) {
-            devicesPart = label;
-        }
-    }
     ASSERT_NE(devicesPart, nullptr);
-    EXPECT_LT(part0->x(), devicesPart->x());
-    EXPECT_LT(devicesPart->x(), levelPart->x());
-
-    EXPECT_TRUE(devicesPart->text().endsWith(QChar(0x2026))) << devicesPart->text().toStdString();
-    EXPECT_LE(devicesPart->width(), 80);
-    EXPECT_EQ(devicesPart->toolTip().toStdString(), longName);
-    EXPECT_EQ(form.statusText("status", 1), longName);
-    EXPECT_EQ(form.statusText("status", 2), "-12 dB");
+    // Left to right, each within the bar, none reaching into the next.
+    EXPECT_LE(part0->geometry().right(), devicesPart->x());
+    EXPECT_LE(devicesPart->geometry().right(), levelPart->x());
+    EXPECT_LE(levelPart->geometry().right(), bar->width());
+    for (QLabel* label : {part0, devicesPart, levelPart}) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+            << label->text().toStdString() << " is cut rather than shortened";
+    }
+    // Shortened in the middle: the end that tells devices apart stays.
+    EXPECT_TRUE(devicesPart->text().contains(QChar(0x2026))) << devicesPart->text().toStdString();
+    EXPECT_TRUE(devicesPart->text().endsWith(QStringLiteral("-2")))
+        << devicesPart->text().toStdString();
+    EXPECT_EQ(levelPart->text(), QStringLiteral("-12 dB ok")) << "the verdict's part is whole";
+    EXPECT_EQ(devicesPart->toolTip().toStdString(), "in: " + longName);
+    EXPECT_EQ(form.statusPartText("status", "devices"), "in: " + longName);
+    EXPECT_EQ(form.statusPartText("status", "level"), "-12 dB ok");
     EXPECT_EQ(form.statusText("status", 0), "ready");
-    form.setStatusText("status", 1, "mic");
-    EXPECT_EQ(devicesPart->text(), QStringLiteral("mic"));
+    form.setStatusPartText("status", "devices", "mic");
+    EXPECT_EQ(devicesPart->text(), QStringLiteral("in: mic"));
     EXPECT_TRUE(devicesPart->toolTip().isEmpty());
 }
 

@@ -2,10 +2,12 @@
 // amplitudes: a sine of amplitude A has its peak at 20·log10(A/32768) dBFS and its RMS 3.01 dB
 // below that; a 1 kHz sine at 16000 Hz has 16 samples a period and hits its crest exactly.
 #include "monitor/level.h"
+#include "monitor/live_level.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -302,6 +304,93 @@ TEST(LevelReport, WordsForEachVerdict) {
     EXPECT_EQ(verdictText(Verdict::Ok), "正常");
     EXPECT_EQ(verdictText(Verdict::Clipping), "声音过大");
     EXPECT_EQ(liveLevelText(-23.44, Verdict::Ok), "电平 -23.4 dBFS 正常");
+}
+
+// The live line's figure and word describe the same samples through every change of signal: the
+// word is the one the thresholds give for the figure shown beside it. Signals that change
+// abruptly are where a figure and a verdict over different spans part (a muted microphone read
+// "-120.0 dBFS 正常", a clipping one turned quiet "-26.4 dBFS 声音过大").
+TEST(LiveLevelLine, FigureAndVerdictDescribeTheSameSamples) {
+    const std::vector<std::uint8_t> fullScale = [] {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t n = 0; n < 3 * kSecond; ++n) {
+            const std::uint16_t v = (n / 8) % 2 == 0 ? 0x7FFF : 0x8000;
+            bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+        return bytes;
+    }();
+    const auto bytesOf = [](const Samples& samples) {
+        std::vector<std::uint8_t> bytes;
+        for (const std::int16_t s : samples) {
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(s) & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(s) >> 8));
+        }
+        return bytes;
+    };
+    struct Row {
+        const char* what;
+        std::vector<std::uint8_t> before;
+        std::vector<std::uint8_t> after;
+        const char* settlesOn; // the last line's verdict
+    };
+    const Row rows[] = {
+        {"speech level, then muted", bytesOf(sineAt(-12, 3 * kSecond)),
+         bytesOf(constant(0, 3 * kSecond)), "没有声音"},
+        {"clipping, then a normal level", fullScale, bytesOf(sineAt(-26, 3 * kSecond)), "正常"},
+        {"quiet, then loud", bytesOf(sineAt(-45, 3 * kSecond)), bytesOf(sineAt(-6, 3 * kSecond)),
+         "正常"},
+        {"silent, then clipping", bytesOf(constant(0, 3 * kSecond)), fullScale, "声音过大"},
+    };
+    // What the thresholds allow beside a figure: at or below −60 nothing was heard, below −30
+    // it is quiet, from −30 up it is normal, and clipping needs samples at −1 dBFS or above.
+    const auto agrees = [](double dbfs, const std::string& word) {
+        if (word == "没有声音") {
+            return dbfs <= -60.0;
+        }
+        if (word == "声音偏小") {
+            return dbfs > -60.0 && dbfs < -30.0;
+        }
+        if (word == "正常") {
+            return dbfs >= -30.0;
+        }
+        return word == "声音过大" && dbfs >= -1.0;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto line = std::make_shared<TextPost>();
+        LiveLevel level(kRateHz, line);
+        std::vector<std::uint8_t> feed = row.before;
+        feed.insert(feed.end(), row.after.begin(), row.after.end());
+        std::string last;
+        for (std::size_t at = 0; at + 1024 <= feed.size(); at += 1024) {
+            measureBlock(level, std::span(feed).subspan(at, 1024));
+            const std::string text = line->take().value_or("");
+            last = text;
+            std::istringstream words(text);
+            std::string label;
+            double dbfs = 0.0;
+            std::string unit;
+            std::string word;
+            ASSERT_TRUE(words >> label >> dbfs >> unit >> word) << text;
+            EXPECT_TRUE(agrees(dbfs, word)) << text << " after " << at / 1024 << " blocks";
+        }
+        EXPECT_TRUE(last.ends_with(row.settlesOn)) << last;
+    }
+}
+
+// A recording cut short says so, with how long it is, where a whole one gives its verdict; the
+// figures of what was kept follow either way.
+TEST(LevelReport, RecordingLineOfACutShortRecording) {
+    LevelFigures f;
+    f.seconds = 1.23;
+    f.peakDbfs = -3.0;
+    f.rmsDbfs = -15.0;
+    f.noiseFloorDbfs = -60.0;
+    f.verdict = Verdict::Ok;
+    EXPECT_EQ(recordingLevelText(f), "录音 正常: 峰值 -3.0 均方根 -15.0 底噪 -60.0 dBFS 削波 0.0%");
+    EXPECT_EQ(recordingLevelText(f, true),
+              "录音被中断 (1.2 秒): 峰值 -3.0 均方根 -15.0 底噪 -60.0 dBFS 削波 0.0%");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // microphone fed known signals: the verdict, the figures and the exit status; then the inputs that
 // are no microphone (the monitor of an output, named or as the default), a name nothing has, bad
 // options, and no server at all.
+#include "tests/support/program_run.h"
 #include "tests/support/pulse_fixture.h"
 #include "tests/support/sound_rig.h"
 
@@ -23,30 +24,15 @@ namespace {
 namespace rig = hc::testing;
 using namespace std::chrono_literals;
 
-struct CheckRun {
-    int status = -1;
-    std::string out;
-};
+using CheckRun = rig::ProgramRun;
 
 // The program with `arguments`, its standard output and exit status; standard error is dropped.
 // No screen is reachable: the X11 platform without a display would end any program that opened
 // a window (or made a GUI application) at once.
 CheckRun check(const std::string& arguments, const std::string& environment = {}) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
-                                environment + " " + rig::shellQuoted(HC_PROGRAM_PATH) + " " +
-                                arguments + " 2>/dev/null";
-    CheckRun run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 512> chunk{};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
-        run.out += chunk.data();
-    }
-    const int wait = ::pclose(pipe);
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    return run;
+    return rig::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + environment +
+                           " " + rig::shellQuoted(HC_PROGRAM_PATH) + " " + arguments +
+                           " 2>/dev/null");
 }
 
 // The raw text of a field's value in a flat JSON object: a number, null, or a quoted string.

@@ -11,7 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
+#include <QWidget>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         ::setenv("TMPDIR", temp.path().c_str(), 1);
         hc::loadMainWindow(program);
-        auto* bar = static_cast<QStatusBar*>(form.nativeObject("状态条1"));
+        auto* bar = static_cast<QWidget*>(form.nativeObject("状态条1"));
         ASSERT_NE(bar, nullptr);
         const QList<QLabel*> labels = bar->findChildren<QLabel*>();
         ASSERT_EQ(labels.size(), 2);
@@ -76,8 +76,8 @@ protected:
     QLabel* level_ = nullptr;
 };
 
-// Each signal in turn. A louder verdict stays for the 3 s the verdict covers, so each step allows
-// for that and a little more.
+// Each signal in turn. A louder verdict stays for the second the line covers, and the microphone
+// feed may start late, so each step allows for several seconds.
 TEST_F(LevelWindow, StatusPartFollowsTheMicrophone) {
     struct Step {
         const char* what;

@@ -69,7 +69,9 @@ TEST(MainWindowDefinition, WindowSettings) {
     EXPECT_EQ(window.clientHeight, 280);
     EXPECT_EQ(window.storedX, 50);
     EXPECT_EQ(window.storedY, 50);
-    EXPECT_FALSE(window.caption.view().empty());
+    // One version everywhere: the title's is the project's, as --version and the package say.
+    EXPECT_TRUE(hc::windowTitle(window).ends_with(std::string(" · 版本 ") + HC_PROJECT_VERSION))
+        << hc::windowTitle(window);
 }
 
 TEST(MainWindowDefinition, ControlsInStackingOrder) {

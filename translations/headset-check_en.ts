@@ -134,13 +134,29 @@
         <source>%1 See --help.</source>
         <translation>%1 See --help.</translation>
     </message>
+    <message>
+        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
+        <translation>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</translation>
+    </message>
+    <message>
+        <source>--seconds does not go with --speakers: the speaker check takes its own time.</source>
+        <translation>--seconds does not go with --speakers: the speaker check takes its own time.</translation>
+    </message>
+    <message>
+        <source>no sound server to play and listen through</source>
+        <translation>no sound server to play and listen through</translation>
+    </message>
+    <message>
+        <source>output: %1</source>
+        <translation>output: %1</translation>
+    </message>
+    <message>
+        <source>input: %1</source>
+        <translation>input: %1</translation>
+    </message>
 </context>
 <context>
     <name>DeviceChoice</name>
-    <message>
-        <source>输出: %1  输入: %2</source>
-        <translation>Output: %1  Input: %2</translation>
-    </message>
     <message>
         <source>系统默认</source>
         <translation>System default</translation>
@@ -156,6 +172,18 @@
     <message>
         <source>无</source>
         <translation>none</translation>
+    </message>
+    <message>
+        <source>输出: </source>
+        <translation>Output: </translation>
+    </message>
+    <message>
+        <source>输入: </source>
+        <translation>Input: </translation>
+    </message>
+    <message>
+        <source> (所选设备不在，使用系统默认)</source>
+        <translation> (chosen device missing, using the default)</translation>
     </message>
 </context>
 <context>
@@ -208,10 +236,6 @@
         <translation>Level %1 dBFS %2</translation>
     </message>
     <message>
-        <source>录音 %1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%</source>
-        <translation>Recording %1: peak %2 RMS %3 floor %4 dBFS clipped %5%</translation>
-    </message>
-    <message>
         <source>麦克风: %1</source>
         <translation>Microphone: %1</translation>
     </message>
@@ -238,6 +262,18 @@
     <message>
         <source>结论: %1 (%2)</source>
         <translation>Verdict: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>录音被中断 (%1 秒)</source>
+        <translation>Recording cut short (%1 s)</translation>
+    </message>
+    <message>
+        <source>录音 %1</source>
+        <translation>Recording %1</translation>
+    </message>
+    <message>
+        <source>%1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%</source>
+        <translation>%1: peak %2 RMS %3 floor %4 dBFS clipped %5%</translation>
     </message>
 </context>
 <context>
@@ -315,8 +351,8 @@
         <translation>Record and play back</translation>
     </message>
     <message>
-        <source>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 2026-12-11</source>
-        <translation>Headset Check · headset-check © 2026 the headset-check developers · version 2026-12-11</translation>
+        <source>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 %1</source>
+        <translation>Headset Check · headset-check © 2026 the headset-check developers · version %1</translation>
     </message>
 </context>
 <context>
@@ -426,6 +462,65 @@
     <message>
         <source>已经录制时间(秒):%1</source>
         <translation>Recorded: %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>Speakers</name>
+    <message>
+        <source>检查扬声器（用麦克风听左右声道）</source>
+        <translation>Check the speakers (the microphone listens to each channel)</translation>
+    </message>
+    <message>
+        <source>扬声器检查中，请保持安静…</source>
+        <translation>Checking the speakers, please keep quiet…</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 请先停止声道测试或录音测试</source>
+        <translation>Speaker check: stop the channel test or the recording first</translation>
+    </message>
+    <message>
+        <source>没有听到</source>
+        <translation>not heard</translation>
+    </message>
+    <message>
+        <source>听到</source>
+        <translation>heard</translation>
+    </message>
+    <message>
+        <source>左声道</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右声道</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>延迟</source>
+        <translation>delay</translation>
+    </message>
+    <message>
+        <source>无法测量</source>
+        <translation>not measurable</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 没有可用的声音服务</source>
+        <translation>Speaker check: no sound server</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 没有输出设备</source>
+        <translation>Speaker check: no output device</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 没有麦克风</source>
+        <translation>Speaker check: no microphone</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 播放或录音失败</source>
+        <translation>Speaker check: playing or recording failed</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 已取消</source>
+        <translation>Speaker check: cancelled</translation>
     </message>
 </context>
 </TS>

@@ -134,13 +134,29 @@
         <source>%1 See --help.</source>
         <translation>%1请参阅 --help。</translation>
     </message>
+    <message>
+        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
+        <translation>与 --check 一起使用：改为通过麦克风检查扬声器。先只在左声道、再只在右声道播放一段噪声（共约 3 秒），同时由麦克风监听。输出每个声道是否被听到及其以 dBFS 表示的电平，以及以毫秒计的往返延迟（从声音服务器接收要输出的声音到麦克风录到它），或说明无法测量。两个声道都被听到时返回 0，否则返回 1，有误或没有麦克风时返回 2。适用于麦克风能听到输出的情况：扬声器，或将耳机的听筒贴近其麦克风。--output 和 --input 选择设备；--json 输出 left_heard、right_heard、left_level_db、right_level_db、round_trip_ms（无法测量时为 null）和 confidence。</translation>
+    </message>
+    <message>
+        <source>--seconds does not go with --speakers: the speaker check takes its own time.</source>
+        <translation>--seconds 不能与 --speakers 一起使用：扬声器检查自有其时长。</translation>
+    </message>
+    <message>
+        <source>no sound server to play and listen through</source>
+        <translation>没有可用于播放和监听的声音服务器</translation>
+    </message>
+    <message>
+        <source>output: %1</source>
+        <translation>输出设备：%1</translation>
+    </message>
+    <message>
+        <source>input: %1</source>
+        <translation>输入设备：%1</translation>
+    </message>
 </context>
 <context>
     <name>DeviceChoice</name>
-    <message>
-        <source>输出: %1  输入: %2</source>
-        <translation>输出: %1  输入: %2</translation>
-    </message>
     <message>
         <source>系统默认</source>
         <translation>系统默认</translation>
@@ -156,6 +172,18 @@
     <message>
         <source>无</source>
         <translation>无</translation>
+    </message>
+    <message>
+        <source>输出: </source>
+        <translation>输出: </translation>
+    </message>
+    <message>
+        <source>输入: </source>
+        <translation>输入: </translation>
+    </message>
+    <message>
+        <source> (所选设备不在，使用系统默认)</source>
+        <translation> (所选设备不在，使用系统默认)</translation>
     </message>
 </context>
 <context>
@@ -208,10 +236,6 @@
         <translation>电平 %1 dBFS %2</translation>
     </message>
     <message>
-        <source>录音 %1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%</source>
-        <translation>录音 %1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%</translation>
-    </message>
-    <message>
         <source>麦克风: %1</source>
         <translation>麦克风: %1</translation>
     </message>
@@ -238,6 +262,18 @@
     <message>
         <source>结论: %1 (%2)</source>
         <translation>结论: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>录音被中断 (%1 秒)</source>
+        <translation>录音被中断 (%1 秒)</translation>
+    </message>
+    <message>
+        <source>录音 %1</source>
+        <translation>录音 %1</translation>
+    </message>
+    <message>
+        <source>%1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%</source>
+        <translation>%1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%</translation>
     </message>
 </context>
 <context>
@@ -315,8 +351,8 @@
         <translation>录制一段声音并试听</translation>
     </message>
     <message>
-        <source>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 2026-12-11</source>
-        <translation>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 2026-12-11</translation>
+        <source>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 %1</source>
+        <translation>耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 %1</translation>
     </message>
 </context>
 <context>
@@ -426,6 +462,65 @@
     <message>
         <source>已经录制时间(秒):%1</source>
         <translation>已经录制时间(秒):%1</translation>
+    </message>
+</context>
+<context>
+    <name>Speakers</name>
+    <message>
+        <source>检查扬声器（用麦克风听左右声道）</source>
+        <translation>检查扬声器（用麦克风听左右声道）</translation>
+    </message>
+    <message>
+        <source>扬声器检查中，请保持安静…</source>
+        <translation>扬声器检查中，请保持安静…</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 请先停止声道测试或录音测试</source>
+        <translation>扬声器检查: 请先停止声道测试或录音测试</translation>
+    </message>
+    <message>
+        <source>没有听到</source>
+        <translation>没有听到</translation>
+    </message>
+    <message>
+        <source>听到</source>
+        <translation>听到</translation>
+    </message>
+    <message>
+        <source>左声道</source>
+        <translation>左声道</translation>
+    </message>
+    <message>
+        <source>右声道</source>
+        <translation>右声道</translation>
+    </message>
+    <message>
+        <source>延迟</source>
+        <translation>延迟</translation>
+    </message>
+    <message>
+        <source>无法测量</source>
+        <translation>无法测量</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 没有可用的声音服务</source>
+        <translation>扬声器检查: 没有可用的声音服务</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 没有输出设备</source>
+        <translation>扬声器检查: 没有输出设备</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 没有麦克风</source>
+        <translation>扬声器检查: 没有麦克风</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 播放或录音失败</source>
+        <translation>扬声器检查: 播放或录音失败</translation>
+    </message>
+    <message>
+        <source>扬声器检查: 已取消</source>
+        <translation>扬声器检查: 已取消</translation>
     </message>
 </context>
 </TS>

@@ -64,6 +64,7 @@ struct EventBinding {
 
 struct WindowDefinition {
     SourceText caption;
+    std::string_view captionArgument; // put in the caption's place of %1
     int outerWidth = 0; // frame and caption included, as designed
     int outerHeight = 0;
     int clientWidth = 0; // what the controls are laid out in
@@ -83,5 +84,10 @@ inline constexpr int kTimerPeriod = 8;       // int ms; below 0 counts as 0; 0 s
 inline constexpr int kCaptionOrPicture = 10; // button or label text, or canvas picture (bytes)
 inline constexpr int kCurrentSelection = 19; // int, 0-based, clamped to -1 ... count - 1
 } // namespace property
+
+// The window's title as it shows: the caption in the program's language, its argument in place.
+inline std::string windowTitle(const WindowDefinition& definition) {
+    return withArgs(translated(definition.caption), {definition.captionArgument});
+}
 
 } // namespace hc

@@ -2,7 +2,7 @@
 
 #include "runtime/form/canvas_widget.h"
 #include "runtime/form/post_box.h"
-#include "runtime/form/status_part_label.h"
+#include "runtime/form/status_bar_widget.h"
 #include "runtime/form/trans_label_widget.h"
 
 #include <QAbstractEventDispatcher>
@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -178,9 +177,7 @@ struct Control {
     QPointer<QWidget> widget;
     QTimer* timer = nullptr; // owned by the window widget
     int periodMs = 0;
-    // Part 0 first, the definition's plain label; every later one a StatusPartLabel, added at
-    // run time. Owned by the bar.
-    std::vector<QLabel*> statusParts;
+    StatusBarWidget* statusBar = nullptr; // for a status bar: the widget itself
     gdi::NativeWindow native; // for controls without a canvas: a window with nothing to draw on
 };
 
@@ -214,14 +211,26 @@ struct FormRuntime::Impl {
         return it == controls.end() ? nullptr : &it->second;
     }
 
-    // Part `part` of a status bar; null when there is no such bar or part.
-    QLabel* statusPart(std::string_view statusBar, int part) {
-        const Control* control = find(statusBar);
-        if (control == nullptr || part < 0 ||
-            static_cast<std::size_t>(part) >= control->statusParts.size()) {
+    StatusBarWidget* statusBar(std::string_view name) {
+        const Control* control = find(name);
+        return control != nullptr ? control->statusBar : nullptr;
+    }
+
+    // Part `part` (counted left to right) of a status bar; null when there is none.
+    StatusPartLabel* statusPart(std::string_view bar, int part) {
+        StatusBarWidget* widget = statusBar(bar);
+        if (widget == nullptr || part < 0) {
             return nullptr;
         }
-        return control->statusParts[static_cast<std::size_t>(part)];
+        const std::vector<std::string> names = widget->partNames();
+        return static_cast<std::size_t>(part) < names.size()
+                   ? widget->part(names[static_cast<std::size_t>(part)])
+                   : nullptr;
+    }
+
+    StatusPartLabel* statusPart(std::string_view bar, std::string_view name) {
+        StatusBarWidget* widget = statusBar(bar);
+        return widget != nullptr ? widget->part(name) : nullptr;
     }
 
     // Runs the handler bound to (control, event); the control's name is copied because a handler
@@ -480,11 +489,8 @@ void FormRuntime::Impl::buildControl(const ControlDefinition& def, QWidget* pare
         break;
     }
     case ControlKind::StatusBar: {
-        auto* bar = new QStatusBar(parent);
-        bar->setSizeGripEnabled(false);
-        auto* part = new QLabel(text, bar);
-        bar->addWidget(part, 1);
-        control.statusParts.push_back(part);
+        auto* bar = new StatusBarWidget(parent, text);
+        control.statusBar = bar;
         widget = bar;
         break;
     }
@@ -523,7 +529,7 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
     window->setContextMenuHandler([this](QPoint at) { openContextMenu(at); });
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    window->setWindowTitle(qtr(definition.caption));
+    window->setWindowTitle(qstr(windowTitle(definition)));
     window->setFixedSize(definition.clientWidth, definition.clientHeight);
     QPalette buttonFace = window->palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
@@ -752,51 +758,48 @@ gdi::WindowHandle FormRuntime::controlWindowHandle(std::string_view name) const 
 }
 
 void FormRuntime::setStatusText(std::string_view statusBar, int part, std::string_view text) {
-    QLabel* label = impl_->statusPart(statusBar, part);
-    if (label == nullptr) {
-        return;
-    }
-    if (part == 0) {
-        label->setText(qstr(text));
-    } else {
-        static_cast<StatusPartLabel*>(label)->showText(qstr(text));
+    if (StatusPartLabel* label = impl_->statusPart(statusBar, part)) {
+        label->showText(qstr(text));
     }
 }
 
 std::string FormRuntime::statusText(std::string_view statusBar, int part) const {
-    const QLabel* label = impl_->statusPart(statusBar, part);
-    if (label == nullptr) {
-        return {};
-    }
-    return part == 0 ? label->text().toStdString()
-                     : static_cast<const StatusPartLabel*>(label)->wholeText().toStdString();
+    const StatusPartLabel* label = impl_->statusPart(statusBar, part);
+    return label != nullptr ? label->wholeText().toStdString() : std::string();
 }
 
-int FormRuntime::addStatusPart(std::string_view statusBar, int maxWidth, int position) {
-    Control* control = impl_->find(statusBar);
-    auto* bar = control != nullptr ? qobject_cast<QStatusBar*>(control->widget.data()) : nullptr;
-    if (bar == nullptr) {
-        return -1;
+bool FormRuntime::addStatusPart(std::string_view statusBar, std::string_view name,
+                                const StatusPartOptions& options, std::string_view before) {
+    StatusBarWidget* bar = impl_->statusBar(statusBar);
+    if (bar == nullptr || name.empty()) {
+        return false;
     }
-    auto& parts = control->statusParts;
-    const int added = position < 1 || static_cast<std::size_t>(position) >= parts.size()
-                          ? static_cast<int>(parts.size())
-                          : position;
-    // A permanent widget sits at the right-hand end and is never covered by a bar message. The
-    // bar counts its widgets as the parts are counted: part 0, the one ordinary widget, then the
-    // permanent ones in order.
-    auto* label = new StatusPartLabel(bar, std::max(maxWidth, 1));
-    bar->insertPermanentWidget(added, label);
-    parts.insert(parts.begin() + added, label);
-    return added;
+    return bar->addPart(name,
+                        {.label = qstr(options.label),
+                         .elide = options.elideMiddle ? Qt::ElideMiddle : Qt::ElideRight,
+                         .keepHead = options.keepHead,
+                         .leastEms = options.leastEms,
+                         .share = options.share,
+                         .priority = options.priority},
+                        bar->part(before) != nullptr ? before : std::string_view());
 }
 
-std::shared_ptr<TextPost> FormRuntime::statusPartPost(std::string_view statusBar, int part) const {
-    const QLabel* label = impl_->statusPart(statusBar, part);
-    if (label == nullptr || part == 0) {
-        return nullptr;
+void FormRuntime::setStatusPartText(std::string_view statusBar, std::string_view name,
+                                    std::string_view text) {
+    if (StatusPartLabel* label = impl_->statusPart(statusBar, name)) {
+        label->showText(qstr(text));
     }
-    return static_cast<const StatusPartLabel*>(label)->post();
+}
+
+std::string FormRuntime::statusPartText(std::string_view statusBar, std::string_view name) const {
+    const StatusPartLabel* label = impl_->statusPart(statusBar, name);
+    return label != nullptr ? label->wholeText().toStdString() : std::string();
+}
+
+std::shared_ptr<TextPost> FormRuntime::statusPartPost(std::string_view statusBar,
+                                                      std::string_view name) const {
+    const StatusPartLabel* label = impl_->statusPart(statusBar, name);
+    return label != nullptr ? label->post() : nullptr;
 }
 
 void FormRuntime::setContextMenu(std::function<std::vector<MenuEntry>()> entries) {

@@ -43,6 +43,17 @@ struct MenuEntry {
     std::function<void()> chosen; // Item: run once the user has picked it and the menu has closed
 };
 
+// How a status part added at run time shows its text when the bar is short of room.
+struct StatusPartOptions {
+    std::string label;        // shown before the text and never shortened ("输出: ")
+    bool elideMiddle = false; // shorten in the middle (names whose ends tell them apart)
+    bool keepHead = false;    // the text up to its first ": " is never shortened (a verdict)
+    int leastEms = 3;         // the least room kept for the rest of the text, in line heights
+    int share = 1;            // weight in sharing the room above every part's least
+    int priority = 1;         // when even the least widths do not fit, the lowest goes first;
+                              // the definition's own part has 0
+};
+
 using EventHandler = std::function<void(const EventArgs&)>;
 // Handlers by the names the definition's event bindings use.
 using HandlerTable = std::map<std::string, EventHandler, std::less<>>;
@@ -102,19 +113,26 @@ public:
     // Null when the control does not exist or the window is gone. Canvases carry a front buffer.
     gdi::WindowHandle controlWindowHandle(std::string_view control) const;
 
-    // An index outside the bar's parts changes nothing. A part added by addStatusPart shows as
-    // much of a long text as fits, ending in "…", and the whole of it as its tool tip.
+    // Parts are counted left to right from 0, the definition's own part; an index outside the
+    // bar's parts changes nothing. Every part shows as much of a long text as its width holds and
+    // the whole of it as its tool tip.
     void setStatusText(std::string_view statusBar, int part, std::string_view text);
     // The whole text of a part; empty for an index outside the bar's parts.
     std::string statusText(std::string_view statusBar, int part) const;
-    // Adds an empty part to a status bar, as wide as its text up to `maxWidth` pixels, at index
-    // `position` among its parts (-1: after the last), and returns its index; parts from there
-    // on move one index up. Part 0, the definition's, stays first and keeps the rest of the bar.
-    // -1 when there is no such bar.
-    int addStatusPart(std::string_view statusBar, int maxWidth, int position = -1);
-    // The post through which any thread sets the text of a part added by addStatusPart; null
-    // for another part or an index outside the bar's parts.
-    std::shared_ptr<TextPost> statusPartPost(std::string_view statusBar, int part) const;
+    // Adds an empty part named `name` to a status bar, left of the part named `before` (at the
+    // right-hand end when empty or unknown). Parts added this way are addressed by their names,
+    // which never shift as other parts come. False when there is no such bar or the name is
+    // taken. The bar shares its width among its parts (see StatusPartOptions); none draws over
+    // another.
+    bool addStatusPart(std::string_view statusBar, std::string_view name,
+                       const StatusPartOptions& options, std::string_view before = {});
+    void setStatusPartText(std::string_view statusBar, std::string_view name,
+                           std::string_view text);
+    // The part's label and whole text; empty when there is no such part.
+    std::string statusPartText(std::string_view statusBar, std::string_view name) const;
+    // The post through which any thread sets the text of a named part; null when there is none.
+    std::shared_ptr<TextPost> statusPartPost(std::string_view statusBar,
+                                             std::string_view name) const;
 
     // A right click anywhere on the window opens a menu of what `entries` gives, asked anew each
     // time it opens so that it shows what holds at that moment; no menu while it gives nothing,

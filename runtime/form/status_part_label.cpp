@@ -3,12 +3,32 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <algorithm>
 
 namespace hc {
 
-StatusPartLabel::StatusPartLabel(QWidget* parent, int maxWidth) : QLabel(parent) {
-    setMaximumWidth(maxWidth);
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+namespace {
+
+// Pixels a label adds around its text (margins, indent).
+int frameOf(const QLabel& label) {
+    const QMargins margins = label.contentsMargins();
+    return margins.left() + margins.right() + 2 * label.margin() + 2;
+}
+
+// The head a part keeps whole: up to and with the first ": ", or the whole text without one.
+qsizetype headLength(const QString& text) {
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    return colon < 0 ? text.size() : colon + 1;
+}
+
+} // namespace
+
+StatusPartLabel::StatusPartLabel(QWidget* parent, StatusPartStyle style,
+                                 std::function<void()> changed)
+    : QLabel(parent), style_(std::move(style)), changed_(std::move(changed)) {
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setTextFormat(Qt::PlainText);
+    measure();
     // Called by a posting thread with the post's lock held: it only posts a bare event, which
     // Qt discards if the label has gone by then. The destructor removes the request under the
     // same lock, so `this` is alive whenever it runs. The text itself crosses under the post's
@@ -21,12 +41,58 @@ StatusPartLabel::~StatusPartLabel() {
 }
 
 void StatusPartLabel::showText(const QString& text) {
+    if (text == whole_ && given_ >= 0) {
+        return; // the live level repeats itself often; nothing to lay out or paint
+    }
     whole_ = text;
-    const QMargins margins = contentsMargins();
-    const int room = maximumWidth() - margins.left() - margins.right() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(text, Qt::ElideRight, room);
-    setText(shown);
-    setToolTip(shown == text ? QString() : text);
+    const StatusPartNeed before = need_;
+    measure();
+    if (need_.least != before.least || need_.whole != before.whole) {
+        changed_(); // the bar lays out again and gives this part its width
+    } else {
+        shorten();
+    }
+}
+
+void StatusPartLabel::setGivenWidth(int width) {
+    given_ = width;
+    setVisible(width > 0);
+    shorten();
+}
+
+void StatusPartLabel::measure() {
+    const QFontMetrics metrics = fontMetrics();
+    const int frame = frameOf(*this);
+    const int label = metrics.horizontalAdvance(style_.label);
+    const int text = metrics.horizontalAdvance(whole_);
+    const int head =
+        style_.keepHead ? metrics.horizontalAdvance(whole_.left(headLength(whole_))) : 0;
+    const int least = std::min(text, head + style_.leastEms * metrics.height());
+    need_ = {.least = frame + label + least,
+             .whole = frame + label + text,
+             .share = style_.share,
+             .priority = style_.priority};
+}
+
+void StatusPartLabel::shorten() {
+    if (given_ <= 0) {
+        return;
+    }
+    const QFontMetrics metrics = fontMetrics();
+    const int room = given_ - frameOf(*this) - metrics.horizontalAdvance(style_.label);
+    QString shown;
+    if (metrics.horizontalAdvance(whole_) <= room) {
+        shown = whole_;
+    } else if (style_.keepHead) {
+        const qsizetype head = headLength(whole_);
+        const QString kept = whole_.left(head);
+        shown = kept + metrics.elidedText(whole_.mid(head), style_.elide,
+                                          room - metrics.horizontalAdvance(kept));
+    } else {
+        shown = metrics.elidedText(whole_, style_.elide, room);
+    }
+    setText(style_.label + shown);
+    setToolTip(shown == whole_ ? QString() : wholeText());
 }
 
 void StatusPartLabel::customEvent(QEvent* /*event*/) {
