@@ -64,9 +64,10 @@ int runCheck(int& argc, char** argv, const CommandLine& line) {
         const std::string text = line.value("seconds");
         const std::optional<double> parsed = secondsFrom(text);
         if (!parsed) {
-            complain(withArgs(HC_TR("CommandLine", "--seconds wants a number of seconds above 0 and "
-                                                   "at most 3600, not \"%1\""),
-                              {text}));
+            complain(
+                withArgs(HC_TR("CommandLine", "--seconds wants a number of seconds above 0 and "
+                                              "at most 3600, not \"%1\""),
+                         {text}));
             return kCheckExitUnusable;
         }
         seconds = *parsed;
@@ -88,23 +89,23 @@ int runCheck(int& argc, char** argv, const CommandLine& line) {
     case Status::Heard:
         break;
     case Status::NoSuchInput:
-        complain(withArgs(HC_TR("CommandLine", "no input named '%1'; see --list-devices."), {input}));
+        complain(
+            withArgs(HC_TR("CommandLine", "no input named '%1'; see --list-devices."), {input}));
         return kCheckExitUnusable;
     case Status::NoServer:
     case Status::NoMicrophone:
     case Status::NotAMicrophone:
     case Status::Lost: {
         const std::string name = heard.input.empty() ? input : heard.input;
-        complain(
-            heard.status == Status::NoServer
-                ? HC_TR("CommandLine", "no sound server to listen through")
-            : heard.status == Status::NotAMicrophone
-                ? withArgs(HC_TR("CommandLine",
-                                 "\"%1\" is the monitor of an output, not a microphone"),
-                           {name})
-            : heard.status == Status::Lost
-                ? withArgs(HC_TR("CommandLine", "the microphone \"%1\" went away"), {name})
-                : HC_TR("CommandLine", "no microphone"));
+        complain(heard.status == Status::NoServer
+                     ? HC_TR("CommandLine", "no sound server to listen through")
+                 : heard.status == Status::NotAMicrophone
+                     ? withArgs(HC_TR("CommandLine",
+                                      "\"%1\" is the monitor of an output, not a microphone"),
+                                {name})
+                 : heard.status == Status::Lost
+                     ? withArgs(HC_TR("CommandLine", "the microphone \"%1\" went away"), {name})
+                     : HC_TR("CommandLine", "no microphone"));
         if (json) {
             std::fputs(noMicrophoneJson(name).c_str(), stdout);
         }
@@ -117,9 +118,9 @@ int runCheck(int& argc, char** argv, const CommandLine& line) {
                                     : levelReportText(heard.input, heard.description, figures);
     std::fputs(report.c_str(), stdout);
     if (heard.samples * 1000 < static_cast<std::size_t>(duration.count()) * kListenRateHz) {
-        complain(withArgs(HC_TR("CommandLine",
-                                "the microphone delivered only %1 samples in the time allowed"),
-                          {std::to_string(heard.samples)}));
+        complain(withArgs(
+            HC_TR("CommandLine", "the microphone delivered only %1 samples in the time allowed"),
+            {std::to_string(heard.samples)}));
     }
     return figures.verdict == Verdict::Ok ? kCheckExitOk : kCheckExitNotOk;
 }

@@ -22,9 +22,8 @@ void printMistake(const std::string& what) {
     print(stderr, std::string(kProgramName) + ": " + what + "\n");
 }
 
-void listSection(std::string& out, const std::string& heading,
-                 const std::vector<SoundDevice>& list, const std::string& defaultName,
-                 std::size_t nameWidth) {
+void listSection(std::string& out, const std::string& heading, const std::vector<SoundDevice>& list,
+                 const std::string& defaultName, std::size_t nameWidth) {
     out += heading + "\n";
     if (list.empty()) {
         out += "  " + HC_TR("CommandLine", "(none)") + "\n";

@@ -1,7 +1,8 @@
 #pragma once
 // The program's command-line options: one table that the parser, --help and the manual page are
 // all made from. Plain data with no library behind it; the texts are marked for translation and
-// translated where they are shown. A new option is a new row here and its handling in app/command_line.cpp.
+// translated where they are shown. A new option is a new row here and its handling in
+// app/command_line.cpp.
 #include "runtime/files/command_line.h"
 
 #include <string_view>
@@ -19,44 +20,50 @@ inline constexpr SourceText kProgramSummary = HC_TR_NOOP(
     "choice is remembered.");
 
 inline constexpr CommandOption kCommandOptions[] = {
-    {"h", "help", "", HC_TR_NOOP("CommandLine",
-     "Show the options and exit.")},
-    {"v", "version", "", HC_TR_NOOP("CommandLine",
-     "Show the program's name and version and exit.")},
+    {"h", "help", "", HC_TR_NOOP("CommandLine", "Show the options and exit.")},
+    {"v", "version", "",
+     HC_TR_NOOP("CommandLine", "Show the program's name and version and exit.")},
     {"", "list-devices", "",
-     HC_TR_NOOP("CommandLine",
-     "List the outputs and the inputs (microphones) by name and description, the system's "
-     "defaults marked, and exit. Monitors of outputs are not inputs and are not listed.")},
+     HC_TR_NOOP(
+         "CommandLine",
+         "List the outputs and the inputs (microphones) by name and description, the system's "
+         "defaults marked, and exit. Monitors of outputs are not inputs and are not listed.")},
     {"", "output", "NAME",
      HC_TR_NOOP("CommandLine",
-     "Test the output NAME (a name from --list-devices) for this run, instead of the one chosen "
-     "in the window or the system's default. The choice is not remembered.")},
+                "Test the output NAME (a name from --list-devices) for this run, instead of the "
+                "one chosen "
+                "in the window or the system's default. The choice is not remembered.")},
     {"", "input", "NAME",
-     HC_TR_NOOP("CommandLine",
-     "Test the input NAME (a microphone from --list-devices) for this run, instead of the one "
-     "chosen in the window or the system's default. The choice is not remembered.")},
+     HC_TR_NOOP(
+         "CommandLine",
+         "Test the input NAME (a microphone from --list-devices) for this run, instead of the one "
+         "chosen in the window or the system's default. The choice is not remembered.")},
     {"", "check", "",
-     HC_TR_NOOP("CommandLine",
-     "Listen to the microphone without a window and play nothing; print its name, peak and RMS "
-     "level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, "
-     "ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake "
-     "on the command line or no microphone. The microphone is the system's default, or the "
-     "one --input names.")},
+     HC_TR_NOOP(
+         "CommandLine",
+         "Listen to the microphone without a window and play nothing; print its name, peak and RMS "
+         "level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, "
+         "quiet, "
+         "ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake "
+         "on the command line or no microphone. The microphone is the system's default, or the "
+         "one --input names.")},
     {"", "speakers", "",
-     HC_TR_NOOP("CommandLine",
-     "With --check: check the speakers through the microphone instead. A noise burst plays on "
-     "the left channel alone, then on the right alone (about 3 seconds in all); the microphone "
-     "listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, "
-     "and the round trip in milliseconds (from the sound server taking the sound for the output "
-     "to the microphone capturing it), or that it could not be measured. Exits 0 when both "
-     "channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the "
-     "microphone can hear the output: speakers, or a headset's earcup held to its microphone. "
-     "--output and --input choose the devices; --json prints left_heard, right_heard, "
-     "left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.")},
-    {"", "seconds", "N", HC_TR_NOOP("CommandLine",
-     "With --check: listen for N seconds (default 3, at most 3600).")},
-    {"", "json", "", HC_TR_NOOP("CommandLine",
-     "With --check: print one JSON object instead of lines of text.")},
+     HC_TR_NOOP(
+         "CommandLine",
+         "With --check: check the speakers through the microphone instead. A noise burst plays on "
+         "the left channel alone, then on the right alone (about 3 seconds in all); the microphone "
+         "listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, "
+         "and the round trip in milliseconds (from the sound server taking the sound for the "
+         "output "
+         "to the microphone capturing it), or that it could not be measured. Exits 0 when both "
+         "channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the "
+         "microphone can hear the output: speakers, or a headset's earcup held to its microphone. "
+         "--output and --input choose the devices; --json prints left_heard, right_heard, "
+         "left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.")},
+    {"", "seconds", "N",
+     HC_TR_NOOP("CommandLine", "With --check: listen for N seconds (default 3, at most 3600).")},
+    {"", "json", "",
+     HC_TR_NOOP("CommandLine", "With --check: print one JSON object instead of lines of text.")},
 };
 
 // The file in the desktop's configuration folder where the device choice is remembered.

@@ -67,13 +67,11 @@ int runSpeakerCheck(int& argc, char** argv, const CommandLine& line) {
                    : kCheckExitNotOk;
     }
     const SpeakerResult& result = outcome.result;
-    const std::string report = line.has("json")
-                                   ? speakerResultJson(outcome.output, outcome.input, result)
-                                   : withArgs(HC_TR("CommandLine", "output: %1"), {outcome.output}) +
-                                         "\n" +
-                                         withArgs(HC_TR("CommandLine", "input: %1"),
-                                                  {outcome.input}) +
-                                         "\n" + speakerResultText(result) + "\n";
+    const std::string report =
+        line.has("json") ? speakerResultJson(outcome.output, outcome.input, result)
+                         : withArgs(HC_TR("CommandLine", "output: %1"), {outcome.output}) + "\n" +
+                               withArgs(HC_TR("CommandLine", "input: %1"), {outcome.input}) + "\n" +
+                               speakerResultText(result) + "\n";
     std::fputs(report.c_str(), stdout);
     return result.bothHeard() ? kCheckExitOk : kCheckExitNotOk;
 }

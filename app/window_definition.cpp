@@ -8,10 +8,14 @@ namespace hc {
 
 namespace {
 
-constexpr std::array kChannelItems = {ComboItem{HC_TR_NOOP("MainWindow", "单声道"), 1}, ComboItem{HC_TR_NOOP("MainWindow", "立体声双声道"), 2}};
-constexpr std::array kRateItems = {ComboItem{HC_TR_NOOP("MainWindow", "8000HZ"), 8000}, ComboItem{HC_TR_NOOP("MainWindow", "11025HZ"), 11025},
-                                   ComboItem{HC_TR_NOOP("MainWindow", "22050HZ"), 22050}, ComboItem{HC_TR_NOOP("MainWindow", "44100HZ"), 44100}};
-constexpr std::array kBitsItems = {ComboItem{HC_TR_NOOP("MainWindow", "8字节"), 8}, ComboItem{HC_TR_NOOP("MainWindow", "16字节"), 16}};
+constexpr std::array kChannelItems = {ComboItem{HC_TR_NOOP("MainWindow", "单声道"), 1},
+                                      ComboItem{HC_TR_NOOP("MainWindow", "立体声双声道"), 2}};
+constexpr std::array kRateItems = {ComboItem{HC_TR_NOOP("MainWindow", "8000HZ"), 8000},
+                                   ComboItem{HC_TR_NOOP("MainWindow", "11025HZ"), 11025},
+                                   ComboItem{HC_TR_NOOP("MainWindow", "22050HZ"), 22050},
+                                   ComboItem{HC_TR_NOOP("MainWindow", "44100HZ"), 44100}};
+constexpr std::array kBitsItems = {ComboItem{HC_TR_NOOP("MainWindow", "8字节"), 8},
+                                   ComboItem{HC_TR_NOOP("MainWindow", "16字节"), 16}};
 
 using K = ControlKind;
 
@@ -205,8 +209,8 @@ constexpr std::array<EventBinding, 16> kEvents = {{
 
 const WindowDefinition& mainWindowDefinition() {
     static const WindowDefinition definition{
-        .caption = HC_TR_NOOP("MainWindow",
-                              "耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 %1"),
+        .caption = HC_TR_NOOP(
+            "MainWindow", "耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 %1"),
         .captionArgument = HC_VERSION,
         .outerWidth = 580,
         .outerHeight = 310,

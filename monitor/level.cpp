@@ -329,7 +329,8 @@ std::string levelReportJson(std::string_view input, const LevelFigures& figures)
 }
 
 std::string liveLevelText(double peakDbfs, Verdict verdict) {
-    return withArgs(HC_TR("Level", "电平 %1 dBFS %2"), {decimal(peakDbfs, 1), verdictText(verdict)});
+    return withArgs(HC_TR("Level", "电平 %1 dBFS %2"),
+                    {decimal(peakDbfs, 1), verdictText(verdict)});
 }
 
 std::string recordingLevelText(const LevelFigures& figures, bool cutShort) {

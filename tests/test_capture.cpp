@@ -351,7 +351,8 @@ TEST_F(CaptureWithoutDeviceTest, TellsTheUserThenMonitorsTheMicrophoneOnceThere)
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
     EXPECT_FALSE(boxes[0].mainWindowVisible) << "the box comes before the window";
-    EXPECT_TRUE(eventuallyWithEvents([&] { return traceLabel() == kNoMicrophoneLabelText.view(); }, 5s))
+    EXPECT_TRUE(
+        eventuallyWithEvents([&] { return traceLabel() == kNoMicrophoneLabelText.view(); }, 5s))
         << traceLabel();
 
     startCapture(program);

@@ -41,7 +41,8 @@ std::vector<Line> linesOf(const std::vector<MenuEntry>& menu) {
     for (const MenuEntry& entry : menu) {
         // Which device "系统默认" is now is checked on its own (DeviceMenuLines below).
         const bool systemDefault = entry.text.starts_with(kSystemDefaultText.view());
-        lines.push_back({entry.kind, systemDefault ? std::string(kSystemDefaultText.view()) : entry.text,
+        lines.push_back({entry.kind,
+                         systemDefault ? std::string(kSystemDefaultText.view()) : entry.text,
                          entry.checked});
         EXPECT_EQ(entry.kind == MenuEntry::Kind::Item, static_cast<bool>(entry.chosen))
             << entry.text << ": items, and only items, have handlers";
@@ -209,8 +210,8 @@ TEST_F(DeviceChoiceInWindow, MenuChoiceIsUsedAtOnceRememberedAndFallsBackWhileAb
         int seen = -1;
         for (const MenuEntry& entry : devices_->menu()) {
             seen += entry.kind == MenuEntry::Kind::Heading ? 1 : 0;
-            const bool same =
-                text == kSystemDefaultText.view() ? entry.text.starts_with(text) : entry.text == text;
+            const bool same = text == kSystemDefaultText.view() ? entry.text.starts_with(text)
+                                                                : entry.text == text;
             if (seen == section && entry.kind == MenuEntry::Kind::Item && same) {
                 entry.chosen();
                 return;

@@ -81,8 +81,11 @@ const Language kChinese{"Chinese",
                         "停止",
                         "录制一段声音并试听",
                         hc::assets::leftSound};
-const Language kAsWritten{"C locale", {"LANGUAGE=", "LC_ALL=C.UTF-8"}, "停止",
-                          "录制一段声音并试听", hc::assets::leftSound};
+const Language kAsWritten{"C locale",
+                          {"LANGUAGE=", "LC_ALL=C.UTF-8"},
+                          "停止",
+                          "录制一段声音并试听",
+                          hc::assets::leftSound};
 
 class LanguageOnScreen : public ::testing::TestWithParam<Language> {};
 
@@ -118,7 +121,8 @@ TEST_P(LanguageOnScreen, CaptionsAndVoiceAreTheLanguages) {
         SCOPED_TRACE(button.control);
         const Image shown = window.restingLook(button.control);
         const hc::test::ScreenRect rect = hc::test::clientRectOf(button.control);
-        const Image expected = hc::test::drawnButton(button.expected, rect.width, rect.height, true);
+        const Image expected =
+            hc::test::drawnButton(button.expected, rect.width, rect.height, true);
         const Image wrong =
             hc::test::drawnButton(button.otherLanguage, rect.width, rect.height, true);
         EXPECT_LE(hc::test::facePixelsApart(shown, expected), kSameFace) << button.expected;

@@ -35,13 +35,33 @@ TEST(Translations, EachLocaleSpeaksItsLanguage) {
     } rows[] = {
         {"no locale", {}, "", "停止", "正常", "Outputs:", "Unknown option 'bogus'."},
         {"C", {.lang = "C.UTF-8"}, "", "停止", "正常", "Outputs:", "Unknown option 'bogus'."},
-        {"en_US", {.lang = "en_US.UTF-8"}, "en", "Stop", "Good", "Outputs:",
+        {"en_US",
+         {.lang = "en_US.UTF-8"},
+         "en",
+         "Stop",
+         "Good",
+         "Outputs:",
          "Unknown option 'bogus'."},
-        {"de_DE", {.lang = "de_DE.UTF-8"}, "en", "Stop", "Good", "Outputs:",
+        {"de_DE",
+         {.lang = "de_DE.UTF-8"},
+         "en",
+         "Stop",
+         "Good",
+         "Outputs:",
          "Unknown option 'bogus'."},
-        {"zh_CN", {.lang = "zh_CN.UTF-8"}, "zh_CN", "停止", "正常", "输出设备：",
+        {"zh_CN",
+         {.lang = "zh_CN.UTF-8"},
+         "zh_CN",
+         "停止",
+         "正常",
+         "输出设备：",
          "未知选项“bogus”。"},
-        {"zh_TW", {.lang = "zh_TW.UTF-8"}, "zh_CN", "停止", "正常", "输出设备：",
+        {"zh_TW",
+         {.lang = "zh_TW.UTF-8"},
+         "zh_CN",
+         "停止",
+         "正常",
+         "输出设备：",
          "未知选项“bogus”。"},
     };
     for (const auto& row : rows) {
@@ -98,7 +118,8 @@ TEST(Translations, TheToolkitsCatalogueFollowsTheWindow) {
     const struct {
         LocaleSettings locale;
         const char* cancel;
-    } rows[] = {{{}, "取消"}, {{.lang = "zh_CN.UTF-8"}, "取消"}, {{.lang = "en_US.UTF-8"}, "Cancel"}};
+    } rows[] = {
+        {{}, "取消"}, {{.lang = "zh_CN.UTF-8"}, "取消"}, {{.lang = "en_US.UTF-8"}, "Cancel"}};
     for (const auto& row : rows) {
         Translations translations(row.locale);
         translations.installToolkitCatalogue();

@@ -25,9 +25,9 @@ QString parserText(const char* english) {
 // The parser's message in the program's language: matched against the parser's English patterns,
 // whose one argument (an option's name) is carried over. A message matching none stays as it is.
 QString parserError(const QString& english) {
-    static constexpr const char* kPatterns[] = {
-        "Unknown option '%1'.", "Unknown options: %1.", "Missing value after '%1'.",
-        "Unexpected value after '%1'."};
+    static constexpr const char* kPatterns[] = {"Unknown option '%1'.", "Unknown options: %1.",
+                                                "Missing value after '%1'.",
+                                                "Unexpected value after '%1'."};
     for (const char* pattern : kPatterns) {
         const QString text = QString::fromLatin1(pattern);
         const qsizetype at = text.indexOf(QStringLiteral("%1"));
@@ -128,8 +128,8 @@ qsizetype columnsOf(const QString& text) {
 }
 
 // The parser wraps the options' texts by characters (to 80), which for a wide script makes lines
-// of up to twice the width. Every line wider than `width` columns is broken again, each piece after the
-// first indented as far as the options' texts begin, so English, whose lines already fit, is
+// of up to twice the width. Every line wider than `width` columns is broken again, each piece after
+// the first indented as far as the options' texts begin, so English, whose lines already fit, is
 // left exactly as the parser made it.
 QString fittedToColumns(const QString& help, qsizetype width) {
     // Where the first option's text begins: after "  -h, --help" and the padding.
@@ -158,9 +158,9 @@ QString fittedToColumns(const QString& help, qsizetype width) {
             qsizetype lastBreak = -1;
             while (cut < line.size() && columns + columnsOf(line.at(cut)) <= width) {
                 columns += columnsOf(line.at(cut));
-                if (cut > indent && (line.at(cut) == QLatin1Char(' ') ||
-                                     columnsOf(line.at(cut)) == 2 ||
-                                     columnsOf(line.at(cut - 1)) == 2)) {
+                if (cut > indent &&
+                    (line.at(cut) == QLatin1Char(' ') || columnsOf(line.at(cut)) == 2 ||
+                     columnsOf(line.at(cut - 1)) == 2)) {
                     lastBreak = cut;
                 }
                 ++cut;
@@ -219,9 +219,9 @@ std::string commandLineHelp(std::string_view program, const SourceText& summary,
     // language of its own words.
     QString text = parser.helpText();
     const qsizetype endOfUsage = text.indexOf(QLatin1Char('\n'));
-    text.replace(0, endOfUsage,
-                 parserText("Usage: %1").arg(qstr(program) + QLatin1Char(' ') +
-                                             parserText("[options]")));
+    text.replace(
+        0, endOfUsage,
+        parserText("Usage: %1").arg(qstr(program) + QLatin1Char(' ') + parserText("[options]")));
     text.replace(QStringLiteral("\nOptions:\n"),
                  QLatin1Char('\n') + parserText("Options:") + QLatin1Char('\n'));
     return fittedToColumns(text, 80).toStdString();

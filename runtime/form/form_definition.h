@@ -65,7 +65,7 @@ struct EventBinding {
 struct WindowDefinition {
     SourceText caption;
     std::string_view captionArgument; // put in the caption's place of %1
-    int outerWidth = 0; // frame and caption included, as designed
+    int outerWidth = 0;               // frame and caption included, as designed
     int outerHeight = 0;
     int clientWidth = 0; // what the controls are laid out in
     int clientHeight = 0;

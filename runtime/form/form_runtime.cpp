@@ -857,7 +857,8 @@ void FormRuntime::sleepBlocking(int ms) {
 }
 
 int FormRuntime::messageBox(std::string_view text, int buttons, std::string_view title) {
-    QMessageBox box(QMessageBox::NoIcon, title.empty() ? qtr(HC_TR_NOOP("MessageBox", "信息：")) : qstr(title),
+    QMessageBox box(QMessageBox::NoIcon,
+                    title.empty() ? qtr(HC_TR_NOOP("MessageBox", "信息：")) : qstr(title),
                     qstr(text));
     box.setWindowModality(Qt::ApplicationModal);
     if ((buttons & box::kSystemModal) != 0) {

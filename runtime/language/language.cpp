@@ -36,10 +36,9 @@ std::optional<std::string> catalogueFor(std::string_view entry,
             return *exact;
         }
     }
-    const auto sameLanguage = std::find_if(available.begin(), available.end(),
-                                           [&](const std::string& c) {
-                                               return languageOf(c) == language;
-                                           });
+    const auto sameLanguage =
+        std::find_if(available.begin(), available.end(),
+                     [&](const std::string& c) { return languageOf(c) == language; });
     if (sameLanguage != available.end()) {
         return *sameLanguage;
     }

@@ -46,8 +46,8 @@ Translations::Translations(const LocaleSettings& locale) : impl_(std::make_uniqu
     // Without the toolkit's translations installed its few texts stay in English.
     impl_->toolkitLoaded = impl_->toolkit.load(toolkitFile, toolkitFolder);
     if (!impl_->toolkitLoaded) {
-        qCInfo(lcLanguage).noquote() << "no toolkit catalogue" << toolkitFile << "in"
-                                     << toolkitFolder;
+        qCInfo(lcLanguage).noquote()
+            << "no toolkit catalogue" << toolkitFile << "in" << toolkitFolder;
     }
     if (!impl_->catalogue.empty()) {
         useCatalogue(this);
