@@ -1,128 +1,143 @@
 #include "app/check.h"
 
+#include "app/command_options.h"
+#include "app/device_names.h"
 #include "app/speaker_command.h"
 #include "monitor/level.h"
 #include "runtime/files/command_line.h"
+#include "runtime/files/headless_run.h"
 #include "runtime/language/text.h"
 #include "runtime/sound/input_listener.h"
 #include "runtime/sound/sound_server.h"
 
-#include <QCoreApplication>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <optional>
+#include <string>
 
 namespace hc {
 
 namespace {
 
-void complain(const std::string& message) {
-    std::fprintf(stderr, "headset-check: %s\n", message.c_str());
-}
+constexpr std::size_t kMaxDecimals = 3; // the listening time is kept in milliseconds
 
-// A positive number of seconds, up to an hour; nullopt for anything else.
-std::optional<double> secondsFrom(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const double seconds = std::stod(text, &used);
-        if (used == text.size() && std::isfinite(seconds) && seconds > 0.0 &&
-            seconds <= kMaxCheckSeconds) {
-            return seconds;
+// What the check listens to, once the server has answered: the microphone in use for this run.
+struct Target {
+    int failure = -1; // an exit status when there is nothing to listen to
+    SoundDevice microphone;
+};
+
+Target findMicrophone(SoundServer& sound, const CommandLine& line, bool json) {
+    // The check's choice goes through the same rule as the window's: the named input while the
+    // server has it as a microphone, else the default one.
+    sound.chooseOutput(line.value("output"));
+    sound.chooseInput(line.value("input"));
+    const SoundServer::Snapshot now = sound.snapshot();
+    if (now.reply != ServerReply::Answered) {
+        printMistake(noServerText(now.reply));
+        if (json) {
+            std::fputs(noMicrophoneReportJson({}).c_str(), stdout);
         }
-    } catch (const std::exception&) {
+        return {kExitNoServer, {}};
     }
-    return std::nullopt;
-}
-
-// What a script reads when there was nothing to listen to: the same fields, without figures.
-std::string noMicrophoneJson(const std::string& input) {
-    LevelFigures none;
-    none.verdict = Verdict::NoMicrophone;
-    std::string json = levelReportJson(input, none);
-    // Figures of nothing are not numbers.
-    for (const char* field : {"\"peak_dbfs\":", "\"rms_dbfs\":", "\"noise_floor_dbfs\":",
-                              "\"clipped_percent\":", "\"seconds\":"}) {
-        const std::size_t at = json.find(field);
-        const std::size_t start = at + std::char_traits<char>::length(field);
-        const std::size_t end = json.find(',', start);
-        json.replace(start, end - start, "null");
+    if (!namedDevicesOffered(line, now.offered)) {
+        // An input the server has, but not as a microphone, leaves nothing to listen to; a
+        // script reading the object hears that as it would of a monitor as the default.
+        const DeviceKind named = kindOf(now.offered, line.value("input"));
+        if (json && (named == DeviceKind::Monitor || named == DeviceKind::Output)) {
+            std::fputs(noMicrophoneReportJson({}).c_str(), stdout);
+        }
+        return {kExitUsage, {}};
     }
-    return json;
+    if (now.inUse.input.name.empty()) {
+        // The default source is a monitor, or there is no source at all.
+        printMistake(HC_TR("CommandLine", "no microphone to listen to."));
+        if (json) {
+            std::fputs(noMicrophoneReportJson({}).c_str(), stdout);
+        }
+        return {kExitUsage, {}};
+    }
+    return {-1, now.inUse.input};
 }
 
 } // namespace
+
+std::optional<double> checkSeconds(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (whole.empty() || !digits(whole) || !digits(fraction) || fraction.size() > kMaxDecimals ||
+        (point != std::string_view::npos && fraction.empty()) || whole.size() > 9) {
+        return std::nullopt;
+    }
+    const double seconds = std::stod(std::string(text));
+    if (seconds < kMinCheckSeconds || seconds > kMaxCheckSeconds) {
+        return std::nullopt;
+    }
+    return seconds;
+}
 
 int runCheck(int& argc, char** argv, const CommandLine& line) {
     if (line.has("speakers")) {
         return runSpeakerCheck(argc, argv, line);
     }
-    // The core application only: no screen is opened, and a run without one works.
-    const QCoreApplication application(argc, argv);
     double seconds = kDefaultCheckSeconds;
     if (line.has("seconds")) {
         const std::string text = line.value("seconds");
-        const std::optional<double> parsed = secondsFrom(text);
+        const std::optional<double> parsed = checkSeconds(text);
         if (!parsed) {
-            complain(
-                withArgs(HC_TR("CommandLine", "--seconds wants a number of seconds above 0 and "
-                                              "at most 3600, not \"%1\""),
-                         {text}));
-            return kCheckExitUnusable;
+            printMistake(withArgs(HC_TR("CommandLine", "--seconds wants a plain number of "
+                                                       "seconds from 0.5 to 3600, not \"%1\". "
+                                                       "See --help."),
+                                  {text}));
+            return kExitUsage;
         }
         seconds = *parsed;
     }
-    const std::string input = line.value("input");
+    // The toolkit's core only: no screen is opened, and a run without one works.
+    const HeadlessRun run(argc, argv);
     const bool json = line.has("json");
 
     SoundServer sound;
+    const Target target = findMicrophone(sound, line, json);
+    if (target.failure >= 0) {
+        return target.failure;
+    }
+    const std::string& name = target.microphone.name;
+
     LevelMeter meter(kListenRateHz, std::chrono::milliseconds{0});
     const auto duration = std::chrono::milliseconds(std::llround(seconds * 1000.0));
     // The sink runs on the sound thread until listenToInput returns, and the meter is read only
     // after that.
     const ListenOutcome heard =
-        listenToInput(sound, input, duration,
+        listenToInput(sound, name, duration,
                       [&meter](std::span<const std::uint8_t> bytes) { meter.addBytes(bytes); });
-
-    using Status = ListenOutcome::Status;
-    switch (heard.status) {
-    case Status::Heard:
-        break;
-    case Status::NoSuchInput:
-        complain(
-            withArgs(HC_TR("CommandLine", "no input named '%1'; see --list-devices."), {input}));
-        return kCheckExitUnusable;
-    case Status::NoServer:
-    case Status::NoMicrophone:
-    case Status::NotAMicrophone:
-    case Status::Lost: {
-        const std::string name = heard.input.empty() ? input : heard.input;
-        complain(heard.status == Status::NoServer
-                     ? HC_TR("CommandLine", "no sound server to listen through")
-                 : heard.status == Status::NotAMicrophone
-                     ? withArgs(HC_TR("CommandLine",
-                                      "\"%1\" is the monitor of an output, not a microphone"),
-                                {name})
-                 : heard.status == Status::Lost
-                     ? withArgs(HC_TR("CommandLine", "the microphone \"%1\" went away"), {name})
-                     : HC_TR("CommandLine", "no microphone"));
+    if (heard.status != ListenOutcome::Status::Heard) {
+        printMistake(
+            withArgs(heard.status == ListenOutcome::Status::Lost
+                         ? HC_TR("CommandLine", "the microphone \"%1\" went away.")
+                         : HC_TR("CommandLine", "the microphone \"%1\" could not be listened to."),
+                     {name}));
         if (json) {
-            std::fputs(noMicrophoneJson(name).c_str(), stdout);
+            std::fputs(noMicrophoneReportJson(name).c_str(), stdout);
         }
-        return kCheckExitUnusable;
-    }
+        return sound.connected() ? kExitUsage : kExitNoServer;
     }
 
     const LevelFigures figures = meter.figures();
-    const std::string report = json ? levelReportJson(heard.input, figures)
-                                    : levelReportText(heard.input, heard.description, figures);
+    const std::string report = json ? levelReportJson(name, figures)
+                                    : levelReportText(name, target.microphone.description, figures);
     std::fputs(report.c_str(), stdout);
     if (heard.samples * 1000 < static_cast<std::size_t>(duration.count()) * kListenRateHz) {
-        complain(withArgs(
-            HC_TR("CommandLine", "the microphone delivered only %1 samples in the time allowed"),
+        printMistake(withArgs(
+            HC_TR("CommandLine", "the microphone delivered only %1 samples in the time allowed."),
             {std::to_string(heard.samples)}));
     }
-    return figures.verdict == Verdict::Ok ? kCheckExitOk : kCheckExitNotOk;
+    return figures.verdict == Verdict::Ok ? kExitOk : kExitNotOk;
 }
 
 } // namespace hc

@@ -1,19 +1,17 @@
 #pragma once
 // The microphone check without a window: `--check [--seconds N] [--input NAME] [--json]` listens
-// to the microphone, prints its level and a verdict, and exits. Needs no screen and plays
-// nothing.
+// to the microphone, prints its level and a verdict, and exits with a status of the table in
+// app/command_options.h. Needs no screen and plays nothing.
 #include "runtime/files/command_line.h"
 
-#include <string>
+#include <optional>
+#include <string_view>
 
 namespace hc {
 
-inline constexpr int kCheckExitOk = 0;       // the verdict is "ok"
-inline constexpr int kCheckExitNotOk = 1;    // any other verdict
-inline constexpr int kCheckExitUnusable = 2; // a usage error, or no microphone to listen to
-
-inline constexpr double kDefaultCheckSeconds = 3.0;
-inline constexpr double kMaxCheckSeconds = 3600.0;
+// A listening time as --seconds takes it: a plain decimal ("2", "0.75"; no sign, exponent, hex
+// or more than three decimals) from kMinCheckSeconds to kMaxCheckSeconds. Nothing otherwise.
+std::optional<double> checkSeconds(std::string_view text);
 
 // Runs the check that `line` (read from argv, and holding --check) asks for and returns the exit
 // status.

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/device_names.h"
 #include "runtime/language/text.h"
 
 #include <algorithm>
@@ -18,8 +19,38 @@ void print(std::FILE* to, const std::string& text) {
     std::fflush(to);
 }
 
-void printMistake(const std::string& what) {
-    print(stderr, std::string(kProgramName) + ": " + what + "\n");
+// Options that only mean something beside another, and options that do not go together. Checked
+// in this order, so the first line a user reads names the first mix-up.
+struct Needs {
+    std::string_view option;
+    std::string_view needed;
+};
+constexpr Needs kNeeds[] = {{"seconds", "check"}, {"json", "check"}, {"speakers", "check"}};
+
+struct Clash {
+    std::string_view option;
+    std::string_view other;
+};
+constexpr Clash kClashes[] = {{"list-devices", "check"},
+                              {"list-devices", "output"},
+                              {"list-devices", "input"},
+                              // The speaker check takes its own time.
+                              {"speakers", "seconds"}};
+
+std::optional<std::string> mixUp(const CommandLine& command) {
+    for (const Needs& rule : kNeeds) {
+        if (command.has(rule.option) && !command.has(rule.needed)) {
+            return withArgs(HC_TR("CommandLine", "--%1 goes with --%2."),
+                            {rule.option, rule.needed});
+        }
+    }
+    for (const Clash& rule : kClashes) {
+        if (command.has(rule.option) && command.has(rule.other)) {
+            return withArgs(HC_TR("CommandLine", "--%1 and --%2 do not go together."),
+                            {rule.option, rule.other});
+        }
+    }
+    return std::nullopt;
 }
 
 void listSection(std::string& out, const std::string& heading, const std::vector<SoundDevice>& list,
@@ -36,24 +67,6 @@ void listSection(std::string& out, const std::string& heading, const std::vector
     }
 }
 
-// Checks one --output or --input; a mistake names the device and says where the names come from.
-bool offered(const CommandLine& command, std::string_view option,
-             const std::vector<SoundDevice>& list) {
-    if (!command.has(option)) {
-        return true;
-    }
-    const std::string name = command.value(option);
-    if (findDevice(list, name) != nullptr) {
-        return true;
-    }
-    printMistake(withArgs(option == "input"
-                              ? HC_TR("CommandLine", "no input named '%1' (a monitor of an output "
-                                                     "is not an input); see --list-devices.")
-                              : HC_TR("CommandLine", "no output named '%1'; see --list-devices."),
-                          {name}));
-    return false;
-}
-
 } // namespace
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
@@ -65,27 +78,32 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+std::string helpText() {
+    std::string text = commandLineHelp(kProgramName, kProgramSummary, kCommandOptions);
+    text += "\n" + HC_TR("CommandLine", "Exit status:") + "\n";
+    for (const ExitStatus& status : kExitStatuses) {
+        text += "  " + std::to_string(status.code) + "  " +
+                wrappedText(translated(status.meaning), 79, "     ").substr(5) + "\n";
+    }
+    return text;
+}
+
 std::optional<int> answerWithoutSound(const CommandLine& command) {
     if (!command.error.empty()) {
         printMistake(withArgs(HC_TR("CommandLine", "%1 See --help."), {command.error}));
         return kExitUsage;
     }
     if (command.has("help")) {
-        print(stdout, commandLineHelp(kProgramName, kProgramSummary, kCommandOptions));
+        print(stdout, helpText());
         return kExitOk;
     }
     if (command.has("version")) {
         print(stdout, std::string(kProgramName) + " " + HC_VERSION + "\n");
         return kExitOk;
     }
-    if (!command.has("check")) {
-        for (const std::string_view option : {"seconds", "json", "speakers"}) {
-            if (command.has(option)) {
-                printMistake(withArgs(HC_TR("CommandLine", "--%1 goes with --check. See --help."),
-                                      {option}));
-                return kExitUsage;
-            }
-        }
+    if (const std::optional<std::string> mistake = mixUp(command)) {
+        printMistake(withArgs(HC_TR("CommandLine", "%1 See --help."), {*mistake}));
+        return kExitUsage;
     }
     return std::nullopt;
 }
@@ -96,19 +114,16 @@ std::optional<int> answerWithSound(const CommandLine& command, SoundServer& soun
     if (!needsServer) {
         return std::nullopt;
     }
-    const std::optional<SoundDevices> devices = sound.devices();
-    if (!devices) {
-        printMistake(HC_TR("CommandLine", "no sound server is reachable to find its devices."));
+    const SoundServer::Snapshot now = sound.snapshot();
+    if (now.reply != ServerReply::Answered) {
+        printMistake(noServerText(now.reply));
         return kExitNoServer;
     }
     if (command.has("list-devices")) {
-        print(stdout, deviceListing(*devices));
+        print(stdout, deviceListing(now.offered));
         return kExitOk;
     }
-    // Both are checked, so that one run reports every wrong name.
-    const bool outputOk = offered(command, "output", devices->outputs);
-    const bool inputOk = offered(command, "input", devices->inputs);
-    if (!outputOk || !inputOk) {
+    if (!namedDevicesOffered(command, now.offered)) {
         return kExitUsage;
     }
     return std::nullopt;

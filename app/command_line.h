@@ -17,8 +17,12 @@ namespace hc {
 // argv as a list.
 std::vector<std::string> argumentsOf(int argc, char** argv);
 
-// The exit status when the command line is answered without the sound server: a mistake in it,
-// --help or --version. Nothing when the run goes on.
+// What --help prints: the options of the table and the exit statuses.
+std::string helpText();
+
+// The exit status when the command line is answered without the sound server: a mistake in it
+// (options that do not go together among them), --help or --version. Nothing when the run goes
+// on.
 std::optional<int> answerWithoutSound(const CommandLine& command);
 
 // The exit status when the command line is answered with the sound server: --list-devices, or

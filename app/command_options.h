@@ -41,12 +41,11 @@ inline constexpr CommandOption kCommandOptions[] = {
     {"", "check", "",
      HC_TR_NOOP(
          "CommandLine",
-         "Listen to the microphone without a window and play nothing; print its name, peak and RMS "
-         "level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, "
-         "quiet, "
-         "ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake "
-         "on the command line or no microphone. The microphone is the system's default, or the "
-         "one --input names.")},
+         "Listen to the microphone without a window and play nothing; print its name, peak "
+         "and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict "
+         "(silent, quiet, ok, clipping, no-microphone), and exit with a status below. The "
+         "microphone is the system's default, or the one --input names; an --output named "
+         "beside it must exist too.")},
     {"", "speakers", "",
      HC_TR_NOOP(
          "CommandLine",
@@ -54,14 +53,15 @@ inline constexpr CommandOption kCommandOptions[] = {
          "the left channel alone, then on the right alone (about 3 seconds in all); the microphone "
          "listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, "
          "and the round trip in milliseconds (from the sound server taking the sound for the "
-         "output "
-         "to the microphone capturing it), or that it could not be measured. Exits 0 when both "
-         "channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the "
+         "output to the microphone capturing it), or that it could not be measured. Exits 0 when "
+         "both channels are heard, 1 otherwise, or another status below. Works where the "
          "microphone can hear the output: speakers, or a headset's earcup held to its microphone. "
          "--output and --input choose the devices; --json prints left_heard, right_heard, "
          "left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.")},
     {"", "seconds", "N",
-     HC_TR_NOOP("CommandLine", "With --check: listen for N seconds (default 3, at most 3600).")},
+     HC_TR_NOOP("CommandLine",
+                "With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with "
+                "at most three decimals (default 3).")},
     {"", "json", "",
      HC_TR_NOOP("CommandLine", "With --check: print one JSON object instead of lines of text.")},
 };
@@ -69,9 +69,39 @@ inline constexpr CommandOption kCommandOptions[] = {
 // The file in the desktop's configuration folder where the device choice is remembered.
 inline constexpr std::string_view kSettingsFile = "headset-check.conf";
 
-// Exit statuses of a run that ends without a window.
+// How long --check listens, in seconds: below the least there are too few 32 ms chunks for a
+// noise floor (the quietest tenth of them) or a verdict worth the name.
+inline constexpr double kDefaultCheckSeconds = 3.0;
+inline constexpr double kMinCheckSeconds = 0.5;
+inline constexpr double kMaxCheckSeconds = 3600.0;
+
+// Exit statuses of a run that ends without a window: one table, which the program, --help and
+// the manual page all use.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitNoServer = 1; // the sound server was needed and none is reachable
-inline constexpr int kExitUsage = 2;    // an unknown option, a missing value, an unknown device
+inline constexpr int kExitNotOk = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoServer = 3;
+
+struct ExitStatus {
+    int code;
+    SourceText meaning;
+};
+
+inline constexpr ExitStatus kExitStatuses[] = {
+    {kExitOk, HC_TR_NOOP("CommandLine", "The window was closed, an answer was printed, or --check "
+                                        "found the microphone ok.")},
+    {kExitNotOk,
+     HC_TR_NOOP("CommandLine", "--check heard the microphone, and it is silent, quiet or clipping; "
+                               "or --check --speakers did not hear both channels.")},
+    {kExitUsage,
+     HC_TR_NOOP("CommandLine",
+                "A mistake on the command line (an unknown option, a missing or wrong value, "
+                "options that do not go together, a device the sound server does not offer), or "
+                "no microphone for --check to listen to. No window is opened.")},
+    {kExitNoServer,
+     HC_TR_NOOP("CommandLine",
+                "No sound server is reachable, or it did not answer in time, where one was needed "
+                "(--list-devices, --check, a device named on the command line).")},
+};
 
 } // namespace hc

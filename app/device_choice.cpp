@@ -90,13 +90,14 @@ void DeviceChoice::attach(std::string_view statusBar, std::string_view before) {
     // microphone it measures.
     form_.addStatusPart(statusBar_, kOutputPart, devicePart(kOutputLabel), before);
     form_.addStatusPart(statusBar_, kInputPart, devicePart(kInputLabel), before);
-    showDevicesInUse();
+    showDevicesInUse(sound_.devicesInUse());
     const std::weak_ptr<DeviceChoice*> self = self_;
     FormRuntime* form = &form_;
-    sound_.setDevicesListener([form, self] {
-        form->post([self] {
+    // The notice carries what is in use now, so the GUI thread never asks the sound thread back.
+    sound_.setDevicesListener([form, self](const DevicesInUse& inUse) {
+        form->post([self, inUse] {
             if (const auto alive = self.lock()) {
-                (*alive)->showDevicesInUse();
+                (*alive)->showDevicesInUse(inUse);
             }
         });
     });
@@ -105,14 +106,15 @@ void DeviceChoice::attach(std::string_view statusBar, std::string_view before) {
 
 void DeviceChoice::chooseOutput(const std::string& name) {
     sound_.chooseOutput(name);
+    // A failed write is warned of by the settings; the choice holds for this run all the same.
     settings_.setValue(kOutputKey, name);
-    showDevicesInUse();
+    showDevicesInUse(sound_.devicesInUse());
 }
 
 void DeviceChoice::chooseInput(const std::string& name) {
     sound_.chooseInput(name);
     settings_.setValue(kInputKey, name);
-    showDevicesInUse();
+    showDevicesInUse(sound_.devicesInUse());
 }
 
 std::vector<MenuEntry> DeviceChoice::menu() {
@@ -124,23 +126,21 @@ std::vector<MenuEntry> DeviceChoice::menu() {
         [this](const std::string& name) { chooseInput(name); });
 }
 
-void DeviceChoice::showDevicesInUse() {
+void DeviceChoice::showDevicesInUse(const DevicesInUse& inUse) {
     if (statusBar_.empty()) {
         return;
     }
     // A chosen device that has gone leaves the default in use: the part says so, rather than
     // silently naming another device.
-    const auto text = [](const SoundDevice& inUse, const std::string& chosen) {
-        std::string line = deviceInUseText(inUse);
-        if (!chosen.empty() && inUse.name != chosen) {
+    const auto text = [](const SoundDevice& device, const std::string& chosen) {
+        std::string line = deviceInUseText(device);
+        if (!chosen.empty() && device.name != chosen) {
             line += translated(kChosenGoneText);
         }
         return line;
     };
-    form_.setStatusPartText(statusBar_, kOutputPart,
-                            text(sound_.outputInUse(), sound_.chosenOutput()));
-    form_.setStatusPartText(statusBar_, kInputPart,
-                            text(sound_.inputInUse(), sound_.chosenInput()));
+    form_.setStatusPartText(statusBar_, kOutputPart, text(inUse.output, inUse.chosenOutput));
+    form_.setStatusPartText(statusBar_, kInputPart, text(inUse.input, inUse.chosenInput));
 }
 
 } // namespace hc

@@ -80,7 +80,7 @@ public:
     std::vector<MenuEntry> menu();
 
 private:
-    void showDevicesInUse();
+    void showDevicesInUse(const DevicesInUse& inUse);
 
     FormRuntime& form_;
     SoundServer& sound_;

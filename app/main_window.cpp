@@ -194,7 +194,8 @@ int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     if (const std::optional<int> status = answerWithSound(command, sound)) {
         return *status;
     }
-    FormRuntime form(argc, argv);
+    FormRuntime form(argc, argv,
+                     HC_TR("CommandLine", "--check and --list-devices work without a window"));
     translations.installToolkitCatalogue();
     Settings settings(kSettingsFile);
     // Before anything plays or records, so the first sound already goes where the choice says.

@@ -7,7 +7,8 @@
 namespace hc {
 
 // Runs the check that `line` (holding --check and --speakers) asks for; returns 0 when both
-// channels are heard, 1 when not (or the run failed), 2 for a usage error or no microphone.
+// channels are heard, 1 when not (or the run failed), 2 for a usage error or no microphone, 3 for
+// no sound server (the table in app/command_options.h).
 int runSpeakerCheck(int& argc, char** argv, const CommandLine& line);
 
 } // namespace hc

@@ -26,12 +26,15 @@ hc_warnings(bench_mic_to_screen)
 add_executable(measured_program measured_program.cpp)
 target_link_libraries(measured_program PRIVATE hc_app)
 hc_warnings(measured_program)
-# Pulls the fixture's microphone out and plugs it in with the tests' own helper, which reports
-# through GoogleTest.
+# The microphone pulled out and plugged in (scripts/measure-mic) and the window's close timed in
+# several states (scripts/measure-close), with the tests' own helpers, which report through
+# GoogleTest.
 find_package(GTest REQUIRED)
-add_executable(bench_mic_hotplug bench_mic_hotplug.cpp)
-target_link_libraries(bench_mic_hotplug PRIVATE hc_test_window_view hc_test_sound GTest::gtest)
-target_include_directories(bench_mic_hotplug PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(bench_mic_hotplug PRIVATE
-    HC_TEST_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-hc_warnings(bench_mic_hotplug)
+foreach(name bench_mic_hotplug bench_close)
+    add_executable(${name} ${name}.cpp)
+    target_link_libraries(${name} PRIVATE hc_test_window_view hc_test_sound GTest::gtest)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE
+        HC_TEST_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    hc_warnings(${name})
+endforeach()

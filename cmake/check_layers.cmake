@@ -11,7 +11,8 @@
 #   app/                                 the main window that wires the features together
 # A folder under runtime/ is a layer of its own; an include names its layer by its first two
 # path components there ("runtime/sound/wave_in.h" is in runtime/sound) and by its first
-# elsewhere. Run by the build (target hc_layers) over the files present at that moment, so a new
+# elsewhere. Only runtime/ includes the platforms' own headers (Qt, the PulseAudio client, FFTW,
+# libjpeg): a file anywhere else that does is refused too. Run by the build (target hc_layers) over the files present at that moment, so a new
 # file is checked without configuring again.
 #   cmake -DSOURCE_DIR=<top of the tree> -P check_layers.cmake
 set(runtime_all runtime/language runtime/draw runtime/files runtime/sound runtime/form)
@@ -56,6 +57,14 @@ foreach(folder IN LISTS layered_folders)
     file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h"
          "${SOURCE_DIR}/${folder}/*.cpp")
     foreach(source IN LISTS sources)
+        if(NOT folder MATCHES "^runtime/")
+            file(STRINGS "${SOURCE_DIR}/${source}" platform_includes
+                 REGEX "^[ \t]*#[ \t]*include[ \t]*<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*|pulse/[^>]*|fftw3[^>]*|jpeglib[^>]*)>")
+            foreach(line IN LISTS platform_includes)
+                string(STRIP "${line}" line)
+                string(APPEND violations "  ${source}: ${line} (only runtime/ talks to the platform)\n")
+            endforeach()
+        endif()
         file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line IN LISTS includes)
             string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" included "${line}")

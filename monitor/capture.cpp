@@ -83,10 +83,10 @@ void startCapture(Program& program, WaveInProc notice) {
         notice = program.captureNotice != nullptr ? program.captureNotice : onWaveInNotice;
     }
     AppState& state = *program.state;
-    // A monitor as the default source is no microphone either: what the speakers play must never
-    // pass for what the microphone hears.
+    // The microphone in use is the one the capture opens (the chosen one while the server has
+    // it, else the default source when that is no monitor): without one, the user is told.
     const bool noMicrophone =
-        waveInGetNumDevs(program.sound) < 1 || program.sound.defaultMicrophone().empty();
+        waveInGetNumDevs(program.sound) < 1 || program.sound.snapshot().inUse.input.name.empty();
     program.form.setDisabled(kStartCaptureButton, true);
     program.form.setDisabled(kStopCaptureButton, false);
 

@@ -3,10 +3,11 @@
 // sample buffers; every filled block is handed back at once with the other buffer and then drawn
 // by the trace and the spectrum on the notification thread.
 //
-// The device is the default microphone and follows it as microphones come and go (see
-// runtime/sound/wave_in.h). When there is none to capture from, the displays are put at rest at
-// once, rather than left showing the last block as if it were live, and the label over the trace
-// says so until a microphone is captured again: one quiet line, not a box per unplug.
+// The device is the microphone in use (the chosen one while the server has it, else the default)
+// and follows it as microphones come and go (see runtime/sound/wave_in.h). When there is none to
+// capture from, the displays are put at rest at once, rather than left showing the last block as if
+// it were live, and the label over the trace says so until a microphone is captured again: one
+// quiet line, not a box per unplug.
 //
 // Threads: startCapture and stopCapture run on the GUI thread; the notification routine runs on
 // the sound connection's mainloop thread, one at a time, with the mainloop lock held. Both
@@ -100,12 +101,12 @@ inline void onWaveInNotice(HWAVEIN device, std::uint32_t message, std::uintptr_t
     captureNotice<drawBlock>(device, message, instance, param1, param2);
 }
 
-// Opens the default microphone at 16000 Hz mono 16-bit with two fresh zeroed buffers and starts
+// Opens the microphone in use at 16000 Hz mono 16-bit with two fresh zeroed buffers and starts
 // filling the first; disables 开始录音 and enables 停止录音. A device still open from an earlier
-// start is closed first. Without a microphone (none at all, or a monitor as the default source)
-// it shows the message box as well; the device then waits for one and captures from it by
-// itself, exactly as if it had been there at the start. Blocks go to `notice`, else to
-// program.captureNotice, else to onWaveInNotice. GUI thread.
+// start is closed first. Without a microphone in use (none at all, or none chosen and a monitor
+// as the default source) it shows the message box as well; the device then waits for one and
+// captures from it by itself, exactly as if it had been there at the start. Blocks go to `notice`,
+// else to program.captureNotice, else to onWaveInNotice. GUI thread.
 void startCapture(Program& program, WaveInProc notice = nullptr);
 
 // Stops and closes the device (nothing to do when none is open), enables 开始录音 and disables

@@ -1,5 +1,6 @@
 #include "monitor/level.h"
 
+#include "runtime/files/json.h"
 #include "runtime/language/text.h"
 
 #include <algorithm>
@@ -76,35 +77,6 @@ double powerAround(double sumSquares, double sum, double count, double mean) {
         return 0.0;
     }
     return std::max(0.0, sumSquares / count - 2.0 * mean * sum / count + mean * mean);
-}
-
-// One decimal, and never "-0.0".
-std::string decimal(double value, int places) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", places, value);
-    std::string out(text);
-    if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) {
-        out.erase(0, 1);
-    }
-    return out;
-}
-
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += ch; // UTF-8 passes as it is
-        }
-    }
-    out += '"';
 }
 
 } // namespace
@@ -304,43 +276,59 @@ std::string levelReportText(std::string_view input, std::string_view description
     }
     // The verdict's code stays as scripts read it, beside the words.
     return withArgs(HC_TR("Level", "麦克风: %1"), {name}) + "\n" +
-           withArgs(HC_TR("Level", "时长: %1 s"), {decimal(figures.seconds, 2)}) + "\n" +
-           withArgs(HC_TR("Level", "峰值: %1 dBFS"), {decimal(figures.peakDbfs, 1)}) + "\n" +
-           withArgs(HC_TR("Level", "均方根: %1 dBFS"), {decimal(figures.rmsDbfs, 1)}) + "\n" +
-           withArgs(HC_TR("Level", "底噪: %1 dBFS"), {decimal(figures.noiseFloorDbfs, 1)}) + "\n" +
-           withArgs(HC_TR("Level", "削波: %1 %"), {decimal(figures.clippedPercent, 3)}) + "\n" +
+           withArgs(HC_TR("Level", "时长: %1 s"), {fixedDecimal(figures.seconds, 2)}) + "\n" +
+           withArgs(HC_TR("Level", "峰值: %1 dBFS"), {fixedDecimal(figures.peakDbfs, 1)}) + "\n" +
+           withArgs(HC_TR("Level", "均方根: %1 dBFS"), {fixedDecimal(figures.rmsDbfs, 1)}) + "\n" +
+           withArgs(HC_TR("Level", "底噪: %1 dBFS"), {fixedDecimal(figures.noiseFloorDbfs, 1)}) +
+           "\n" +
+           withArgs(HC_TR("Level", "削波: %1 %"), {fixedDecimal(figures.clippedPercent, 3)}) +
+           "\n" +
            withArgs(HC_TR("Level", "结论: %1 (%2)"),
                     {verdictText(figures.verdict), verdictKey(figures.verdict)}) +
            "\n";
 }
 
 std::string levelReportJson(std::string_view input, const LevelFigures& figures) {
-    std::string out = "{\"input\":";
-    appendJsonString(out, input);
-    out += ",\"seconds\":" + decimal(figures.seconds, 3);
-    out += ",\"peak_dbfs\":" + decimal(figures.peakDbfs, 1);
-    out += ",\"rms_dbfs\":" + decimal(figures.rmsDbfs, 1);
-    out += ",\"noise_floor_dbfs\":" + decimal(figures.noiseFloorDbfs, 1);
-    out += ",\"clipped_percent\":" + decimal(figures.clippedPercent, 3);
-    out += ",\"verdict\":";
-    appendJsonString(out, verdictKey(figures.verdict));
-    out += "}\n";
-    return out;
+    return JsonObject()
+        .text("input", input)
+        .number("seconds", figures.seconds, 3)
+        .number("peak_dbfs", figures.peakDbfs, 1)
+        .number("rms_dbfs", figures.rmsDbfs, 1)
+        .number("noise_floor_dbfs", figures.noiseFloorDbfs, 1)
+        .number("clipped_percent", figures.clippedPercent, 3)
+        .text("verdict", verdictKey(figures.verdict))
+        .line();
+}
+
+std::string noMicrophoneReportJson(std::string_view input) {
+    JsonObject report;
+    if (input.empty()) {
+        report.null("input");
+    } else {
+        report.text("input", input);
+    }
+    for (const char* figure :
+         {"seconds", "peak_dbfs", "rms_dbfs", "noise_floor_dbfs", "clipped_percent"}) {
+        report.null(figure);
+    }
+    return report.text("verdict", verdictKey(Verdict::NoMicrophone)).line();
 }
 
 std::string liveLevelText(double peakDbfs, Verdict verdict) {
     return withArgs(HC_TR("Level", "电平 %1 dBFS %2"),
-                    {decimal(peakDbfs, 1), verdictText(verdict)});
+                    {fixedDecimal(peakDbfs, 1), verdictText(verdict)});
 }
 
 std::string recordingLevelText(const LevelFigures& figures, bool cutShort) {
     // The verdict first: a status part too narrow for the whole line still shows it.
     const std::string verdict =
-        cutShort ? withArgs(HC_TR("Level", "录音被中断 (%1 秒)"), {decimal(figures.seconds, 1)})
-                 : withArgs(HC_TR("Level", "录音 %1"), {verdictText(figures.verdict)});
+        cutShort
+            ? withArgs(HC_TR("Level", "录音被中断 (%1 秒)"), {fixedDecimal(figures.seconds, 1)})
+            : withArgs(HC_TR("Level", "录音 %1"), {verdictText(figures.verdict)});
     return withArgs(HC_TR("Level", "%1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%"),
-                    {verdict, decimal(figures.peakDbfs, 1), decimal(figures.rmsDbfs, 1),
-                     decimal(figures.noiseFloorDbfs, 1), decimal(figures.clippedPercent, 1)});
+                    {verdict, fixedDecimal(figures.peakDbfs, 1), fixedDecimal(figures.rmsDbfs, 1),
+                     fixedDecimal(figures.noiseFloorDbfs, 1),
+                     fixedDecimal(figures.clippedPercent, 1)});
 }
 
 } // namespace hc

@@ -115,6 +115,9 @@ private:
 std::string levelReportText(std::string_view input, std::string_view description,
                             const LevelFigures& figures);
 std::string levelReportJson(std::string_view input, const LevelFigures& figures);
+// The same object when nothing could be heard: every figure null, the verdict "no-microphone",
+// and the input null unless one was being listened to (a microphone that went away).
+std::string noMicrophoneReportJson(std::string_view input);
 
 // The status line of the window: the live peak and the verdict.
 std::string liveLevelText(double peakDbfs, Verdict verdict);

@@ -1,5 +1,7 @@
 #include "speakers/speaker_check.h"
 
+#include "runtime/files/json.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -274,31 +276,7 @@ ChannelResult findBurst(const std::vector<double>& x, const std::vector<std::int
 }
 
 std::string decimal(double value, int places) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", places, value);
-    std::string out = text;
-    if (out.find_first_not_of("-0.") == std::string::npos && out.front() == '-') {
-        out.erase(0, 1);
-    }
-    return out;
-}
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", byte);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return fixedDecimal(value, places);
 }
 
 std::string channelText(const std::string& name, const ChannelResult& channel) {
@@ -316,10 +294,6 @@ std::string channelText(const std::string& name, const ChannelResult& channel) {
         out += " dBFS";
     }
     return out;
-}
-
-std::string jsonNumber(const std::optional<double>& value, int places) {
-    return value ? decimal(*value, places) : "null";
 }
 
 } // namespace
@@ -408,14 +382,23 @@ std::string speakerResultText(const SpeakerResult& result) {
 
 std::string speakerResultJson(std::string_view output, std::string_view input,
                               const SpeakerResult& result) {
-    std::string out = "{\"output\":\"" + escaped(output) + "\",\"input\":\"" + escaped(input) +
-                      "\",\"left_heard\":" + (result.left.heard ? "true" : "false") +
-                      ",\"right_heard\":" + (result.right.heard ? "true" : "false") +
-                      ",\"left_level_db\":" + jsonNumber(result.left.levelDbfs, 1) +
-                      ",\"right_level_db\":" + jsonNumber(result.right.levelDbfs, 1) +
-                      ",\"round_trip_ms\":" + jsonNumber(result.roundTripMs, 1) +
-                      ",\"confidence\":" + decimal(result.confidence, 3) + "}\n";
-    return out;
+    const auto number = [](JsonObject& json, std::string_view name,
+                           const std::optional<double>& value) {
+        if (value) {
+            json.number(name, *value, 1);
+        } else {
+            json.null(name);
+        }
+    };
+    JsonObject json;
+    json.text("output", output)
+        .text("input", input)
+        .boolean("left_heard", result.left.heard)
+        .boolean("right_heard", result.right.heard);
+    number(json, "left_level_db", result.left.levelDbfs);
+    number(json, "right_level_db", result.right.levelDbfs);
+    number(json, "round_trip_ms", result.roundTripMs);
+    return json.number("confidence", result.confidence, 3).line();
 }
 
 } // namespace hc

@@ -29,3 +29,10 @@ hc_test(test_input_faults_e2e SOURCES test_input_faults_e2e.cpp
         LIBS hc_test_window_view hc_test_sound LABELS "e2e" SCREEN SOUND)
 target_compile_definitions(test_input_faults_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_input_faults_e2e headset-check)
+
+# Every message box of the real program looked at as it opens, on a bare screen and under a window
+# manager: its text drawn.
+hc_test(test_boxes_e2e SOURCES test_boxes_e2e.cpp
+        LIBS hc_test_window_view hc_test_sound LABELS "e2e" SCREEN SOUND pulseaudio pipewire)
+target_compile_definitions(test_boxes_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
+add_dependencies(test_boxes_e2e headset-check)

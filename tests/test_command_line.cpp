@@ -3,12 +3,14 @@
 // the answer checked here. --help and the manual page from one table, --version, mistakes and
 // unknown devices (exit status 2, one line on standard error, nothing on standard output), the
 // device listing (defaults marked, monitors left out) and no server to ask.
+#include "app/check.h"
 #include "app/command_options.h"
 #include "tests/support/headset_devices.h"
 #include "tests/support/scratch_folder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -33,12 +35,16 @@ std::string readAll(const std::filesystem::path& file) {
     return text.str();
 }
 
-// Runs the program with `arguments` and `environment` (NAME=value) added, on a display that
-// does not exist.
+// A display that does not exist, on the toolkit's X11 platform.
+constexpr const char* kNoSuchDisplay = "env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=xcb";
+
+// Runs the program with `arguments` and `environment` (NAME=value) added, with the screen that
+// `screen` (an env command) gives it: by default a display that does not exist.
 Outcome run(const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment = {}) {
+            const std::vector<std::string>& environment = {},
+            const std::string& screen = kNoSuchDisplay) {
     const ScratchFolder scratch("hc-command-line");
-    std::string command = "env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=xcb";
+    std::string command = screen;
     for (const std::string& entry : environment) {
         command += " " + rig::shellQuoted(entry);
     }
@@ -84,6 +90,13 @@ TEST(CommandLine, HelpAndManualPageListEveryOptionOfTheTable) {
                 << longName;
         }
     }
+    // Every exit status of the table, in both.
+    for (const ExitStatus& status : kExitStatuses) {
+        const std::string code = std::to_string(status.code);
+        const std::string firstWords(status.meaning.substr(0, 20));
+        EXPECT_NE(help.out.find("\n  " + code + "  " + firstWords), std::string::npos) << code;
+        EXPECT_NE(page.find(".TP\n" + code + "\n"), std::string::npos) << code;
+    }
     // man renders it without a complaint.
     const std::string check = "man --warnings -E UTF-8 -l " + rig::shellQuoted(HC_MANUAL_PAGE) +
                               " 2>&1 >/dev/null | grep . ; test $? -eq 1";
@@ -104,6 +117,53 @@ TEST(CommandLine, TheToolkitsOwnOptionsAreLeftToIt) {
     EXPECT_EQ(outcome.status, 0) << describe(outcome);
 }
 
+// Where no screen can be opened, the window is refused in one line that says what is missing and
+// what works without a window, with exit status 1 and no abort; the options that need no window
+// answer there as anywhere.
+struct NoScreen {
+    std::string screen;               // an env command
+    std::vector<std::string> toolkit; // the toolkit's own options
+    std::string missing;              // what the line says is missing
+};
+
+TEST(CommandLine, WithoutAScreenTheWindowIsRefusedInOneLine) {
+    const NoScreen screens[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=",
+         {},
+         "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {"env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=",
+         {},
+         "cannot open the display DISPLAY=:9999"},
+        {"env -u DISPLAY WAYLAND_DISPLAY=hc-no-such-display QT_QPA_PLATFORM=wayland",
+         {},
+         "cannot open the display WAYLAND_DISPLAY=hc-no-such-display"},
+        // The platform chosen on the command line rather than in the environment.
+        {"env -u WAYLAND_DISPLAY DISPLAY=:9999 QT_QPA_PLATFORM=",
+         {"-platform", "xcb"},
+         "cannot open the display DISPLAY=:9999"},
+    };
+    for (const NoScreen& screen : screens) {
+        SCOPED_TRACE(screen.screen);
+        const Outcome window = run(screen.toolkit, {}, screen.screen);
+        EXPECT_EQ(window.status, 1) << describe(window);
+        EXPECT_EQ(window.out, "");
+        EXPECT_EQ(window.err, "headset-check: " + screen.missing +
+                                  "; --check and --list-devices work without a window\n");
+
+        for (const char* option : {"--version", "--help", "--list-devices"}) {
+            const Outcome answer = run({option}, {}, screen.screen);
+            EXPECT_EQ(answer.status, 0) << option << ": " << describe(answer);
+            EXPECT_NE(answer.out, "") << option;
+            EXPECT_EQ(answer.err, "") << option;
+        }
+        // The check's exit status is its verdict on the rig's quiet microphone: 0 or 1, printed.
+        const Outcome check = run({"--check", "--seconds", "1"}, {}, screen.screen);
+        EXPECT_TRUE(check.status == 0 || check.status == 1) << describe(check);
+        EXPECT_NE(check.out, "") << describe(check);
+        EXPECT_EQ(check.err.find("display"), std::string::npos) << check.err;
+    }
+}
+
 struct Mistake {
     std::vector<std::string> arguments;
     std::string message; // part of the one line on standard error
@@ -118,19 +178,33 @@ TEST(CommandLine, MistakesAreToldOnStandardErrorWithoutAWindow) {
         {{"--output", "nowhere"}, "no output named 'nowhere'"},
         {{"--output=nowhere"}, "no output named 'nowhere'"},
         {{"--output", ""}, "no output named ''"},
-        // A source is no output, and a sink no input.
-        {{"--output", "mic"}, "no output named 'mic'"},
-        {{"--input", "micsink"}, "no input named 'micsink'"},
-        // What the speakers play is no microphone.
-        {{"--input", "speakers.monitor"}, "no input named 'speakers.monitor'"},
+        // A name is told for what it is: a source is no output, a sink no input, and what the
+        // speakers play is no microphone.
+        {{"--output", "mic"}, "'mic' is a microphone, not an output"},
+        {{"--input", "micsink"}, "'micsink' is an output, not a microphone"},
+        {{"--input", "speakers"}, "'speakers' is an output, not a microphone"},
+        {{"--input", "speakers.monitor"},
+         "'speakers.monitor' is the monitor of an output (what it plays), not a microphone"},
+        {{"--output", "speakers.monitor"},
+         "'speakers.monitor' is the monitor of an output (what it plays), not an output"},
         // One good name does not hide a wrong one.
         {{"--output", "speakers", "--input", "nowhere"}, "no input named 'nowhere'"},
-        // The check's own options, and its microphone by a name nothing has.
-        {{"--json"}, "--json goes with --check"},
-        {{"--seconds", "2"}, "--seconds goes with --check"},
-        {{"--check", "--seconds", "0"}, "--seconds wants a number of seconds above 0"},
-        {{"--check", "--seconds", "2x"}, "--seconds wants a number of seconds above 0"},
+        // Options that do not go together.
+        {{"--json"}, "--json goes with --check."},
+        {{"--seconds", "2"}, "--seconds goes with --check."},
+        {{"--list-devices", "--json"}, "--json goes with --check."},
+        {{"--check", "--list-devices"}, "--list-devices and --check do not go together."},
+        {{"--list-devices", "--output", "speakers"},
+         "--list-devices and --output do not go together."},
+        {{"--list-devices", "--input", "mic"}, "--list-devices and --input do not go together."},
+        // The check's listening time, and its devices by names the server does not offer as
+        // what they are named for.
+        {{"--check", "--seconds", "0"}, "--seconds wants a plain number of seconds from 0.5 to"},
+        {{"--check", "--seconds", "2x"}, "--seconds wants a plain number of seconds from 0.5 to"},
+        {{"--check", "--seconds", "0x2"}, "--seconds wants a plain number of seconds from 0.5 to"},
         {{"--check", "--input", "nowhere"}, "no input named 'nowhere'"},
+        {{"--check", "--output", "nowhere"}, "no output named 'nowhere'"},
+        {{"--check", "--input", "speakers"}, "'speakers' is an output, not a microphone"},
     };
     for (const Mistake& mistake : mistakes) {
         const Outcome outcome = run(mistake.arguments);
@@ -238,14 +312,53 @@ TEST(CommandLine, ListsOutputsAndMicrophonesWithTheDefaultsMarked) {
     rig::pactl("set-default-source mic");
 }
 
+// No server has a status of its own, apart from a quiet microphone (1) and a mistake (2).
 TEST(CommandLine, WithoutASoundServerDevicesCannotBeFound) {
+    EXPECT_NE(kExitNoServer, kExitNotOk);
+    EXPECT_NE(kExitNoServer, kExitUsage);
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--list-devices"},
                                                       {"--output", "speakers"},
-                                                      {"--input", "mic"}}) {
+                                                      {"--input", "mic"},
+                                                      {"--check", "--seconds", "1"}}) {
         const Outcome outcome = run(arguments, {"PULSE_SERVER=unix:/nonexistent/native"});
         EXPECT_EQ(outcome.status, kExitNoServer) << describe(outcome);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_NE(outcome.err.find("no sound server"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err, "headset-check: no sound server is reachable.\n") << outcome.err;
+    }
+}
+
+// A plain decimal within the stated range, and nothing else.
+TEST(CommandLine, ListeningTimeIsAPlainDecimalWithinItsRange) {
+    struct Row {
+        const char* text;
+        std::optional<double> seconds;
+    };
+    const Row rows[] = {
+        {"3", 3.0},
+        {"0.5", 0.5}, // the least that can be judged
+        {"3600", 3600.0},
+        {"2.125", 2.125},
+        {"007", 7.0},
+        {"0.499", std::nullopt},   // too short to judge
+        {"0.00001", std::nullopt}, // would listen for 0 ms
+        {"3600.001", std::nullopt},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"+2", std::nullopt},
+        {"0x2", std::nullopt},
+        {"1e0", std::nullopt},
+        {"2.", std::nullopt},
+        {".5", std::nullopt},
+        {"1.2345", std::nullopt}, // finer than the milliseconds listened
+        {"", std::nullopt},
+        {" 2", std::nullopt},
+        {"2 ", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(checkSeconds(row.text), row.seconds) << '"' << row.text << '"';
     }
 }
 

@@ -193,6 +193,7 @@ public:
 
     bool shown() const { return window_.has_value(); }
     const ProgramOnScreen& program() const { return program_; }
+    ProgramOnScreen& program() { return program_; }
     const ScreenRect& client() const { return client_; }
 
     // Picks a line of the context menu as a user at the keyboard would: the menu opened with a
@@ -277,6 +278,60 @@ TEST_F(DevicesOnScreen, DevicesNamedOnTheCommandLineAreTheOnlyOnesUsed) {
 
     // A run's devices are not remembered.
     EXPECT_EQ(settingsText(config_.path()), "");
+}
+
+// The server's default source is the speakers' monitor for as long as this lives.
+class MonitorAsDefaultSource {
+public:
+    MonitorAsDefaultSource() {
+        set_ = rig::pactl("set-default-source speakers.monitor").has_value() &&
+               // PipeWire's session manager applies a new default a moment after pactl returns.
+               rig::eventually(
+                   [] {
+                       const auto info = rig::pactl("info");
+                       return info &&
+                              info->find("Default Source: speakers.monitor\n") != std::string::npos;
+                   },
+                   5s);
+    }
+    ~MonitorAsDefaultSource() { rig::pactl("set-default-source mic"); }
+    MonitorAsDefaultSource(const MonitorAsDefaultSource&) = delete;
+    MonitorAsDefaultSource& operator=(const MonitorAsDefaultSource&) = delete;
+    bool set() const { return set_; }
+
+private:
+    bool set_ = false;
+};
+
+// A microphone named on the command line, or remembered from the menu, is the one in use while
+// the server's default source is a monitor: the start-up says nothing about a missing
+// microphone (its box would hold the window back until dismissed), and that microphone's tone
+// is drawn.
+TEST_F(DevicesOnScreen, AChosenMicrophoneServesWhileTheDefaultSourceIsAMonitor) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string remembered; // the settings file's text
+    };
+    const Row rows[] = {
+        {"named", {"--input", HeadsetPlugged::kMic}, ""},
+        {"remembered", {}, std::string("[devices]\ninput=") + HeadsetPlugged::kMic + "\n"},
+    };
+    const MonitorAsDefaultSource monitor;
+    ASSERT_TRUE(monitor.set()) << "the server never took the monitor as its default";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ScratchFolder config("hc-devices-monitor-default");
+        std::filesystem::create_directories(config.path() / "headset-check");
+        std::ofstream(config.path() / "headset-check" / "headset-check.conf") << row.remembered;
+        ProgramRun run(config.path(), row.arguments);
+        EXPECT_FALSE(run.program().waitForWindow("信息", 0ms).has_value())
+            << "a box said there is no microphone";
+        ASSERT_TRUE(run.shown()) << "the window never came";
+        const SpectrumLook look =
+            waitForTone(run.program(), run.client(), kHeadsetToneBands, kRigToneBands, 15s);
+        EXPECT_TRUE(look.matches) << "the headset's tone alone: " << look.report;
+    }
 }
 
 TEST_F(DevicesOnScreen, MenuChoiceFollowsAtOnceAndIsRememberedForTheNextRun) {

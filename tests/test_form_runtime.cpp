@@ -20,11 +20,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -421,15 +424,37 @@ TEST_F(FormRuntimeTest, WaitingLeavesTheProcessorIdle) {
 }
 
 TEST_F(FormRuntimeTest, MessageBoxKeepsEventsFlowingAndHasADefaultTitle) {
-    load();
-    form.setTimerPeriod("timer", 30);
+    // The timer's handler closes the box once it has run three times with the box open: those runs
+    // are what shows that events kept flowing, however late a busy machine serves the timer. Were
+    // they to stop, a fallback closes the box after 10 s, and the count tells.
     QString title;
     QString text;
-    acceptNextBox(&title, &text, 300);
+    int ticksWithBoxOpen = 0;
+    handlers["tick"] = [&](const EventArgs&) {
+        log.emplace_back("tick");
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || ++ticksWithBoxOpen != 3) {
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        QMetaObject::invokeMethod(box->button(QMessageBox::Ok), "click", Qt::QueuedConnection);
+    };
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    load();
+    form.setTimerPeriod("timer", 30);
+    fallback.start(10000);
     EXPECT_EQ(form.messageBox("没有可用的录音通道！"), box::kAnswerOk);
+    fallback.stop();
+    EXPECT_GE(ticksWithBoxOpen, 3) << "the timer stopped ticking while the box was open";
     EXPECT_EQ(title, QStringLiteral("信息："));
     EXPECT_EQ(text, QStringLiteral("没有可用的录音通道！"));
-    EXPECT_GE(count("tick"), 3) << "the timer went on ticking while the box was open";
 
     acceptNextBox(&title, nullptr);
     form.messageBox("x", box::kOk, "信息");
@@ -495,9 +520,15 @@ TEST_F(FormRuntimeTest, BlockingWaitPaintsButRunsNoHandlerUntilItEnds) {
     using Clock = std::chrono::steady_clock;
     bool aliveAtFirstEnd = false;
     int clicks = 0;
-    std::atomic<Clock::time_point> drawnAt{};
+    // Set on the GUI thread around the first handler's wait: a paint seen while it is set was
+    // made by the wait's own event processing.
+    bool waiting = false;
     Clock::time_point firstWaitBegan{};
     Clock::time_point firstWaitEnded{};
+    // The canvas's front buffer, and its frame count before the drawer's frame (taken once the
+    // window is loaded).
+    std::shared_ptr<gdi::FrontBuffer> canvas;
+    std::uint64_t framesBefore = 0;
     std::thread drawer;
     handlers["tick"] = [&](const EventArgs&) {
         log.emplace_back("tick");
@@ -511,16 +542,17 @@ TEST_F(FormRuntimeTest, BlockingWaitPaintsButRunsNoHandlerUntilItEnds) {
             QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
             QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
             QMetaObject::invokeMethod(window(), "close", Qt::QueuedConnection);
-            drawer = std::thread([&, canvas = form.controlWindowHandle("canvas")->canvas] {
+            drawer = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs / 4));
                 canvas->modify([](Image& frame) {
                     std::fill(frame.pixels.begin(), frame.pixels.end(), rgb(200, 10, 10));
                 });
-                drawnAt = Clock::now();
             });
+            waiting = true;
             firstWaitBegan = Clock::now();
             form.sleepBlocking(kWaitMs);
             firstWaitEnded = Clock::now();
+            waiting = false;
             aliveAtFirstEnd = form.windowAlive();
         } else {
             form.sleepBlocking(kWaitMs / 4);
@@ -528,17 +560,25 @@ TEST_F(FormRuntimeTest, BlockingWaitPaintsButRunsNoHandlerUntilItEnds) {
         log.emplace_back("click end");
     };
     load();
+    canvas = form.controlWindowHandle("canvas")->canvas;
+    ASSERT_NE(canvas, nullptr);
+    framesBefore = canvas->frameCount();
 
-    // What the screen got: every paint of the button (with its caption) and of the canvas.
-    std::vector<std::pair<Clock::time_point, QString>> buttonPaints;
-    std::vector<Clock::time_point> canvasPaints;
+    // What the screen got during the wait: the button's captions, and for each paint of the
+    // canvas the frame count it painted from. The canvas copies its frame after this watcher has
+    // seen the event, so a count past framesBefore here means that paint showed the drawing
+    // (a clock read on each thread could not tell: the drawer may be paused between drawing and
+    // reading its clock while the only paint happens).
+    std::vector<QString> captionsPainted;
+    std::vector<std::uint64_t> canvasFramesPainted;
     EventWatcherForTest watcher([&](QObject* watched, QEvent* event) {
-        if (event->type() == QEvent::Paint) {
-            if (watched == widget("button")) {
-                buttonPaints.emplace_back(Clock::now(), static_cast<QPushButton*>(watched)->text());
-            } else if (watched == widget("canvas")) {
-                canvasPaints.push_back(Clock::now());
-            }
+        if (event->type() != QEvent::Paint || !waiting) {
+            return;
+        }
+        if (watched == widget("button")) {
+            captionsPainted.push_back(static_cast<QPushButton*>(watched)->text());
+        } else if (watched == widget("canvas")) {
+            canvasFramesPainted.push_back(canvas->frameCount());
         }
     });
     form.delayWithEvents(50); // the first paint of everything
@@ -550,16 +590,10 @@ TEST_F(FormRuntimeTest, BlockingWaitPaintsButRunsNoHandlerUntilItEnds) {
         << "nothing ran inside the wait";
     EXPECT_TRUE(aliveAtFirstEnd) << "the close waited for the end of the wait";
     EXPECT_GE(firstWaitEnded - firstWaitBegan, std::chrono::milliseconds(kWaitMs));
-    const auto during = [&](Clock::time_point t, Clock::time_point from) {
-        return t > from && t < firstWaitEnded;
-    };
-    EXPECT_TRUE(std::any_of(buttonPaints.begin(), buttonPaints.end(), [&](const auto& paint) {
-        return during(paint.first, firstWaitBegan) &&
-               paint.second == QStringLiteral("正在回播,请收听");
-    })) << "the new caption was not painted during the wait";
-    EXPECT_TRUE(std::any_of(canvasPaints.begin(), canvasPaints.end(), [&](auto t) {
-        return during(t, drawnAt.load());
-    })) << "the canvas drawn during the wait was not painted during it";
+    EXPECT_THAT(captionsPainted, ::testing::Contains(QStringLiteral("正在回播,请收听")))
+        << "the new caption was not painted during the wait";
+    EXPECT_THAT(canvasFramesPainted, ::testing::Contains(::testing::Gt(framesBefore)))
+        << "the canvas drawn during the wait was not painted during it";
 
     // The two clicks and the close, in order, each after the handler before it has returned;
     // the timer's ticks only between handlers.

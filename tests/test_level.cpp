@@ -290,6 +290,17 @@ TEST(LevelReport, JsonHasEveryFieldAndEscapesTheName) {
               "\"verdict\":\"ok\"}\n");
 }
 
+// With nothing heard, no figure is a number, and the input is named only when one was being
+// listened to: a monitor or nothing at all is never named as the microphone.
+TEST(LevelReport, NoMicrophoneJsonHasNullFigures) {
+    EXPECT_EQ(
+        noMicrophoneReportJson(""),
+        "{\"input\":null,\"seconds\":null,\"peak_dbfs\":null,\"rms_dbfs\":null,"
+        "\"noise_floor_dbfs\":null,\"clipped_percent\":null,\"verdict\":\"no-microphone\"}\n");
+    EXPECT_EQ(
+        noMicrophoneReportJson("usb-mic").rfind("{\"input\":\"usb-mic\",\"seconds\":null,", 0), 0U);
+}
+
 TEST(LevelReport, WordsForEachVerdict) {
     const std::pair<Verdict, const char*> words[] = {{Verdict::NoMicrophone, "no-microphone"},
                                                      {Verdict::Silent, "silent"},

@@ -163,7 +163,9 @@ TEST(LevelCheck, NamedMicrophoneAndTextReport) {
 
     const CheckRun text = check("--check --seconds 1");
     EXPECT_EQ(text.status, 0) << text.out;
-    EXPECT_NE(text.out.find("mic"), std::string::npos) << text.out;
+    // The first line names the microphone itself (with its description when that differs).
+    const std::string firstLine = text.out.substr(0, text.out.find('\n'));
+    EXPECT_TRUE(firstLine == "麦克风: mic" || firstLine.rfind("麦克风: mic (", 0) == 0) << text.out;
     EXPECT_NE(text.out.find("正常 (ok)"), std::string::npos) << text.out;
     const std::string peakLabel = "峰值: ";
     const std::size_t peakAt = text.out.find(peakLabel);
@@ -172,27 +174,65 @@ TEST(LevelCheck, NamedMicrophoneAndTextReport) {
     EXPECT_NE(text.out.find(" dBFS\n"), std::string::npos) << text.out;
 }
 
-// A monitor of an output is not a microphone, whether named or the default; nothing is heard and
-// the status is 2, with the same object for scripts.
-TEST(LevelCheck, MonitorIsNoMicrophone) {
-    const CheckRun named = check("--check --json --seconds 1 --input speakers.monitor");
-    EXPECT_EQ(named.status, 2) << named.out;
-    EXPECT_EQ(field(named.out, "verdict"), "no-microphone") << named.out;
-    EXPECT_EQ(field(named.out, "peak_dbfs"), "null") << named.out;
+// The object when nothing was heard: no figure, no microphone named, the verdict saying so.
+void expectNoMicrophoneObject(const CheckRun& run) {
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(field(run.out, "verdict"), "no-microphone") << run.out;
+    // Never the name of what the speakers play, nor of an output.
+    EXPECT_EQ(field(run.out, "input"), "null") << run.out;
+    for (const char* name :
+         {"seconds", "peak_dbfs", "rms_dbfs", "noise_floor_dbfs", "clipped_percent"}) {
+        EXPECT_EQ(field(run.out, name), "null") << name << ": " << run.out;
+    }
+}
 
-    ASSERT_TRUE(rig::pactl("set-default-source speakers.monitor").has_value());
-    const CheckRun byDefault = check("--check --json --seconds 1");
-    ASSERT_TRUE(rig::pactl("set-default-source mic").has_value());
-    EXPECT_EQ(byDefault.status, 2) << byDefault.out;
-    EXPECT_EQ(field(byDefault.out, "verdict"), "no-microphone") << byDefault.out;
+// The server's default source is the speakers' monitor while this lives.
+struct MonitorAsDefault {
+    MonitorAsDefault() {
+        set = rig::pactl("set-default-source speakers.monitor").has_value() &&
+              // PipeWire's session manager applies a new default a moment after pactl returns.
+              rig::eventually(
+                  [] {
+                      const auto info = rig::pactl("info");
+                      return info &&
+                             info->find("Default Source: speakers.monitor\n") != std::string::npos;
+                  },
+                  5s);
+    }
+    ~MonitorAsDefault() { rig::pactl("set-default-source mic"); }
+    MonitorAsDefault(const MonitorAsDefault&) = delete;
+    MonitorAsDefault& operator=(const MonitorAsDefault&) = delete;
+    bool set = false;
+};
+
+// A monitor of an output is not a microphone, whether named or the default, and neither is an
+// output named as the input; nothing is heard and the status is 2, with the same object for
+// scripts.
+TEST(LevelCheck, MonitorIsNoMicrophone) {
+    expectNoMicrophoneObject(check("--check --json --seconds 1 --input speakers.monitor"));
+    expectNoMicrophoneObject(check("--check --json --seconds 1 --input speakers"));
+
+    const MonitorAsDefault monitor;
+    ASSERT_TRUE(monitor.set) << "the server never took the monitor as its default";
+    expectNoMicrophoneObject(check("--check --json --seconds 1"));
+}
+
+// A microphone named while the default source is a monitor is the one listened to.
+TEST(LevelCheck, NamedMicrophoneWhileTheDefaultIsAMonitor) {
+    rig::MicFeed feed(sineAt(-12), true);
+    ASSERT_TRUE(micSettled(amplitudeAt(-12), 0.0));
+    const MonitorAsDefault monitor;
+    ASSERT_TRUE(monitor.set) << "the server never took the monitor as its default";
+    const CheckRun run = check("--check --input mic --seconds 1 --json");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(field(run.out, "input"), "mic") << run.out;
+    EXPECT_EQ(field(run.out, "verdict"), "ok") << run.out;
 }
 
 // With only the outputs' monitors left, the default is one of them, or none: no microphone.
 TEST(LevelCheck, NoMicrophoneLeft) {
     rig::UnpluggedMicrophone unplugged;
-    const CheckRun run = check("--check --json --seconds 1");
-    EXPECT_EQ(run.status, 2) << run.out;
-    EXPECT_EQ(field(run.out, "verdict"), "no-microphone") << run.out;
+    expectNoMicrophoneObject(check("--check --json --seconds 1"));
 }
 
 // Usage errors say so on standard error only and exit 2 at once, without listening.
@@ -200,7 +240,13 @@ TEST(LevelCheck, UsageErrorsExitTwoWithNothingPrinted) {
     const char* lines[] = {
         "--check --input no-such-source --json",
         "--check --seconds 0",
+        "--check --seconds 0x2",
+        "--check --seconds 1e0",
+        "--check --seconds 0.00001",
         "--check --seconds -1",
+        "--check --list-devices",
+        "--check --output nowhere",
+        "--check --output mic",
         "--check --seconds 3601",
         "--check --seconds three",
         "--check --seconds",
@@ -214,12 +260,14 @@ TEST(LevelCheck, UsageErrorsExitTwoWithNothingPrinted) {
     }
 }
 
-// Without a sound server there is no microphone: status 2, and the object says so.
+// Without a sound server there is no microphone; the status says which (3, apart from a quiet
+// microphone's 1 and a mistake's 2), and the object says no microphone.
 TEST(LevelCheck, NoServerIsNoMicrophone) {
     const CheckRun run =
         check("--check --json --seconds 1", "PULSE_SERVER=unix:/nonexistent/native");
-    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(run.status, 3) << run.out;
     EXPECT_EQ(field(run.out, "verdict"), "no-microphone") << run.out;
+    EXPECT_EQ(field(run.out, "input"), "null") << run.out;
 }
 
 } // namespace

@@ -61,6 +61,9 @@ protected:
     }
     void TearDown() override { pactl("set-default-source mic"); }
 
+    // The microphone the server's answer puts in use now.
+    std::string microphoneInUse() { return server_.snapshot().inUse.input.name; }
+
     SoundServer server_;
     std::unique_ptr<MicFeed> speakers_;
 };
@@ -115,7 +118,7 @@ TEST_P(NoMicrophone, NothingIsTakenFromAMonitorAndCaptureStartsOnceOneIsThere) {
     std::function<void()> end = GetParam().begin();
 
     EXPECT_EQ(server_.recordingDeviceCount(), GetParam().microphones);
-    EXPECT_EQ(server_.defaultMicrophone(), "");
+    EXPECT_EQ(microphoneInUse(), "");
     WaveRecord recorder(server_);
     EXPECT_FALSE(recorder.startRecording());
     EXPECT_EQ(recorder.getPosition(), -1);
@@ -129,7 +132,7 @@ TEST_P(NoMicrophone, NothingIsTakenFromAMonitorAndCaptureStartsOnceOneIsThere) {
     end();
     EXPECT_TRUE(eventually([&] { return tap.recentTone(kMicHz) > kHeard; }, kSoon))
         << "the microphone was not captured once it was there";
-    EXPECT_EQ(server_.defaultMicrophone(), "mic");
+    EXPECT_EQ(microphoneInUse(), "mic");
     tap.stop();
     std::lock_guard guard(tap.mutex);
     EXPECT_EQ(tap.notices, (std::vector<std::uint32_t>{WIM_NODEVICE, WIM_DEVICE}));
@@ -194,7 +197,7 @@ TEST_F(MicrophoneRule, CaptureGoesOnFromTheNextMicrophone) {
             kSoon))
             << "headset " << tap.recentTone(kHeadsetHz) << ", microphone "
             << tap.recentTone(kMicHz);
-        EXPECT_EQ(server_.defaultMicrophone(), SecondMicrophone::kSource);
+        EXPECT_EQ(microphoneInUse(), SecondMicrophone::kSource);
     }
     tap.stop();
     std::lock_guard guard(tap.mutex);
@@ -238,7 +241,7 @@ TEST_F(MicrophoneRule, RecordingEndsWhereItsMicrophoneWent) {
 
     // A new recording on the microphone plugged in again is whole.
     out.plugIn();
-    ASSERT_TRUE(eventually([&] { return server_.defaultMicrophone() == "mic"; }, kSoon));
+    ASSERT_TRUE(eventually([&] { return microphoneInUse() == "mic"; }, kSoon));
     ASSERT_TRUE(recorder.startRecording());
     EXPECT_FALSE(recorder.cutShort());
 }

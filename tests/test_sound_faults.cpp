@@ -141,6 +141,13 @@ TEST_F(SoundFaults, EverythingUnderWaySurvivesTheServerDyingAndComesBack) {
                  [&] {
                      return waveInGetNumDevs(server) == 0;
                  }},
+                // No server is told apart from a slow one, and nothing is in use.
+                {"snapshot",
+                 [&] {
+                     const SoundServer::Snapshot now = server.snapshot();
+                     return now.reply == ServerReply::NoServer && now.inUse.input.name.empty() &&
+                            now.inUse.output.name.empty();
+                 }},
                 {"playAudio",
                  [&] {
                      return !media.playAudio(clip);

@@ -6,6 +6,7 @@
 #include "app/window_definition.h"
 #include "assets/assets.h"
 #include "runtime/draw/image.h"
+#include "tests/support/button_face.h"
 #include "tests/support/main_window_on_screen.h"
 #include "tests/support/screen.h"
 #include "tests/support/sound_rig.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -415,6 +417,83 @@ TEST(ClickAreasOnScreen, AnswerTheButtonLetGoOverThem) {
             EXPECT_EQ(speakers.firstLoudAt(), Clock::time_point{}) << "a clip was heard";
         }
     }
+    window.close();
+    EXPECT_EQ(window.program().waitForExit(10s), 0);
+}
+
+// The window worked with the keyboard alone, keys sent as a keyboard sends them: Tab moves a
+// visible focus through the buttons in reading order, Space and Return press the focused one, the
+// menu key and Shift+F10 open the device menu, and during the record test's blocking wait a key
+// waits for the end of the wait like any other input.
+TEST(KeyboardOnScreen, ReachesPressesAndOpensTheMenuWithKeysAlone) {
+    hc::test::MainWindowOnScreen window(HC_PROGRAM_PATH, {});
+    ASSERT_TRUE(window.shown()) << "no main window";
+    hc::test::ProgramOnScreen& keys = window.program();
+    // Each button's look without the focus, as the screen shows it now (the pointer away).
+    std::map<std::string, Image> unfocused;
+    const auto rest = [&](const std::string& control) {
+        unfocused[control] = window.restingLook(control);
+    };
+    const auto focused = [&](const std::string& control) {
+        return hc::testing::eventually(
+            [&] {
+                return hc::test::framePixelsApart(window.look(control), unfocused[control]) > 20;
+            },
+            2s);
+    };
+    const auto unfocusedNow = [&](const std::string& control) {
+        return hc::testing::eventually(
+            [&] {
+                return hc::test::framePixelsApart(window.look(control), unfocused[control]) < 4;
+            },
+            2s);
+    };
+    for (const char* button : {"按钮2", "按钮1", "录音按钮"}) {
+        rest(button);
+    }
+
+    keys.pressKey("Tab");
+    EXPECT_TRUE(focused("按钮2")) << "Tab does not show the focus on 停止, the first button";
+    EXPECT_TRUE(unfocusedNow("录音按钮"));
+    keys.pressKey("space");
+    EXPECT_TRUE(hc::testing::eventually([&] { return window.canvas() == Kind::Idle; }, 3s))
+        << "Space did not press 停止";
+    rest("按钮1"); // enabled now that the cycle has stopped
+
+    keys.pressKey("Tab");
+    EXPECT_TRUE(focused("按钮1")) << "Tab does not move on to 播放";
+    EXPECT_TRUE(unfocusedNow("按钮2"));
+    keys.pressKey("Return");
+    EXPECT_TRUE(hc::testing::eventually([&] { return window.canvas() != Kind::Idle; }, 3s))
+        << "Return did not press 播放";
+
+    // 播放 is disabled while the cycle runs, so the focus has moved on to the record button.
+    EXPECT_TRUE(focused("录音按钮"));
+    for (const char* opener : {"Menu", "Shift_L+F10"}) {
+        SCOPED_TRACE(opener);
+        keys.pressKey(opener);
+        EXPECT_TRUE(keys.waitForPopup(true, 3s)) << "no menu";
+        keys.pressKey("Escape");
+        EXPECT_TRUE(keys.waitForPopup(false, 3s)) << "the menu stayed";
+    }
+
+    // The record test by keyboard, then Shift+F10 inside its blocking wait over the playback:
+    // no menu until the wait is over, then the held key opens it.
+    keys.pressKey("space");
+    const Image playingBack = hc::test::drawnButton("正在回播,请收听", 167, 25, false);
+    const auto showsPlayback = [&] {
+        return hc::test::facePixelsApart(window.look("录音按钮"), playingBack) < 20;
+    };
+    ASSERT_TRUE(hc::testing::eventually(showsPlayback, 6s))
+        << "Space did not start the record test";
+    keys.pressKey("Shift_L+F10");
+    EXPECT_FALSE(keys.waitForPopup(true, 700ms)) << "a menu inside the blocking wait";
+    EXPECT_TRUE(showsPlayback()) << "the wait ended before the check";
+    EXPECT_TRUE(keys.waitForPopup(true, 4s)) << "the key held back by the wait was lost";
+    EXPECT_FALSE(showsPlayback());
+    keys.pressKey("Escape");
+    EXPECT_TRUE(keys.waitForPopup(false, 3s));
+
     window.close();
     EXPECT_EQ(window.program().waitForExit(10s), 0);
 }

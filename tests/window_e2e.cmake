@@ -1,7 +1,7 @@
 # End-to-end tests of the real program on a private screen and sound server. They time the
 # channel cycle's steps on the speakers and on the canvas.
-hc_test(test_window_e2e SOURCES test_window_e2e.cpp
-        LIBS hc_test_window_view hc_test_sound hc_window_definition hc_assets
+hc_test(test_window_e2e SOURCES test_window_e2e.cpp support/button_face.cpp support/button_face.h
+        LIBS hc_test_window_view hc_test_sound hc_window_definition hc_assets Qt6::Widgets
         LABELS "e2e" SCREEN SOUND TIMING)
 target_compile_definitions(test_window_e2e PRIVATE HC_PROGRAM_PATH="$<TARGET_FILE:headset-check>")
 add_dependencies(test_window_e2e headset-check)

@@ -94,18 +94,19 @@ int main(int argc, char** argv) {
                                     "for the next run. Without XDG_CONFIG_HOME the folder is %1.")),
                          {"\\fI~/.config\\fR"})
          << "\n"
-         << ".SH " << HC_TR("ManualPage", "EXIT STATUS") << "\n"
+         << ".SH " << HC_TR("ManualPage", "EXIT STATUS") << "\n";
+    for (const hc::ExitStatus& status : hc::kExitStatuses) {
+        page << ".TP\n" << status.code << "\n" << roff(hc::translated(status.meaning)) << "\n";
+    }
+    page << ".SH " << HC_TR("ManualPage", "ENVIRONMENT") << "\n"
          << ".TP\n"
-         << hc::kExitOk << "\n"
-         << roff(HC_TR("ManualPage", "The window was closed, or an answer was printed.")) << "\n"
-         << ".TP\n"
-         << hc::kExitNoServer << "\n"
-         << roff(HC_TR("ManualPage", "No sound server is reachable to list or find devices."))
-         << "\n"
-         << ".TP\n"
-         << hc::kExitUsage << "\n"
-         << roff(HC_TR("ManualPage", "An unknown option, a missing value, or a device the sound "
-                                     "server does not offer. No window is opened."))
+         << "\\fBQT_LOGGING_RULES\\fR\n"
+         << hc::withArgs(roff(HC_TR("ManualPage",
+                                    "With %1, every failed sound-server operation (category "
+                                    "hc.sound) and settings operation (hc.settings) is printed on "
+                                    "standard error, naming the operation, the device and the "
+                                    "server's own error text.")),
+                         {"\\fBhc.*=true\\fR"})
          << "\n";
     std::cout << page.str();
     return std::cout.good() ? 0 : 1;

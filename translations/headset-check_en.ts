@@ -31,56 +31,12 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>--seconds wants a number of seconds above 0 and at most 3600, not &quot;%1&quot;</source>
-        <translation>--seconds wants a number of seconds above 0 and at most 3600, not &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <source>no input named &apos;%1&apos;; see --list-devices.</source>
-        <translation>no input named &apos;%1&apos;; see --list-devices.</translation>
-    </message>
-    <message>
-        <source>no sound server to listen through</source>
-        <translation>no sound server to listen through</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is the monitor of an output, not a microphone</source>
-        <translation>&quot;%1&quot; is the monitor of an output, not a microphone</translation>
-    </message>
-    <message>
-        <source>the microphone &quot;%1&quot; went away</source>
-        <translation>the microphone &quot;%1&quot; went away</translation>
-    </message>
-    <message>
-        <source>no microphone</source>
-        <translation>no microphone</translation>
-    </message>
-    <message>
-        <source>the microphone delivered only %1 samples in the time allowed</source>
-        <translation>the microphone delivered only %1 samples in the time allowed</translation>
-    </message>
-    <message>
         <source>(none)</source>
         <translation>(none)</translation>
     </message>
     <message>
         <source>(default)</source>
         <translation>(default)</translation>
-    </message>
-    <message>
-        <source>no input named &apos;%1&apos; (a monitor of an output is not an input); see --list-devices.</source>
-        <translation>no input named &apos;%1&apos; (a monitor of an output is not an input); see --list-devices.</translation>
-    </message>
-    <message>
-        <source>no output named &apos;%1&apos;; see --list-devices.</source>
-        <translation>no output named &apos;%1&apos;; see --list-devices.</translation>
-    </message>
-    <message>
-        <source>--%1 goes with --check. See --help.</source>
-        <translation>--%1 goes with --check. See --help.</translation>
-    </message>
-    <message>
-        <source>no sound server is reachable to find its devices.</source>
-        <translation>no sound server is reachable to find its devices.</translation>
     </message>
     <message>
         <source>Outputs:</source>
@@ -115,14 +71,6 @@
         <translation>Test the input NAME (a microphone from --list-devices) for this run, instead of the one chosen in the window or the system&apos;s default. The choice is not remembered.</translation>
     </message>
     <message>
-        <source>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake on the command line or no microphone. The microphone is the system&apos;s default, or the one --input names.</source>
-        <translation>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake on the command line or no microphone. The microphone is the system&apos;s default, or the one --input names.</translation>
-    </message>
-    <message>
-        <source>With --check: listen for N seconds (default 3, at most 3600).</source>
-        <translation>With --check: listen for N seconds (default 3, at most 3600).</translation>
-    </message>
-    <message>
         <source>With --check: print one JSON object instead of lines of text.</source>
         <translation>With --check: print one JSON object instead of lines of text.</translation>
     </message>
@@ -135,24 +83,112 @@
         <translation>%1 See --help.</translation>
     </message>
     <message>
-        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
-        <translation>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</translation>
-    </message>
-    <message>
-        <source>--seconds does not go with --speakers: the speaker check takes its own time.</source>
-        <translation>--seconds does not go with --speakers: the speaker check takes its own time.</translation>
-    </message>
-    <message>
-        <source>no sound server to play and listen through</source>
-        <translation>no sound server to play and listen through</translation>
-    </message>
-    <message>
         <source>output: %1</source>
         <translation>output: %1</translation>
     </message>
     <message>
         <source>input: %1</source>
         <translation>input: %1</translation>
+    </message>
+    <message>
+        <source>no microphone to listen to.</source>
+        <translation>no microphone to listen to.</translation>
+    </message>
+    <message>
+        <source>--seconds wants a plain number of seconds from 0.5 to 3600, not &quot;%1&quot;. See --help.</source>
+        <translation>--seconds wants a plain number of seconds from 0.5 to 3600, not &quot;%1&quot;. See --help.</translation>
+    </message>
+    <message>
+        <source>the microphone &quot;%1&quot; went away.</source>
+        <translation>the microphone &quot;%1&quot; went away.</translation>
+    </message>
+    <message>
+        <source>the microphone &quot;%1&quot; could not be listened to.</source>
+        <translation>the microphone &quot;%1&quot; could not be listened to.</translation>
+    </message>
+    <message>
+        <source>the microphone delivered only %1 samples in the time allowed.</source>
+        <translation>the microphone delivered only %1 samples in the time allowed.</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --%2.</source>
+        <translation>--%1 goes with --%2.</translation>
+    </message>
+    <message>
+        <source>--%1 and --%2 do not go together.</source>
+        <translation>--%1 and --%2 do not go together.</translation>
+    </message>
+    <message>
+        <source>Exit status:</source>
+        <translation>Exit status:</translation>
+    </message>
+    <message>
+        <source>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit with a status below. The microphone is the system&apos;s default, or the one --input names; an --output named beside it must exist too.</source>
+        <translation>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit with a status below. The microphone is the system&apos;s default, or the one --input names; an --output named beside it must exist too.</translation>
+    </message>
+    <message>
+        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, or another status below. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
+        <translation>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, or another status below. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</translation>
+    </message>
+    <message>
+        <source>With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with at most three decimals (default 3).</source>
+        <translation>With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with at most three decimals (default 3).</translation>
+    </message>
+    <message>
+        <source>The window was closed, an answer was printed, or --check found the microphone ok.</source>
+        <translation>The window was closed, an answer was printed, or --check found the microphone ok.</translation>
+    </message>
+    <message>
+        <source>--check heard the microphone, and it is silent, quiet or clipping; or --check --speakers did not hear both channels.</source>
+        <translation>--check heard the microphone, and it is silent, quiet or clipping; or --check --speakers did not hear both channels.</translation>
+    </message>
+    <message>
+        <source>A mistake on the command line (an unknown option, a missing or wrong value, options that do not go together, a device the sound server does not offer), or no microphone for --check to listen to. No window is opened.</source>
+        <translation>A mistake on the command line (an unknown option, a missing or wrong value, options that do not go together, a device the sound server does not offer), or no microphone for --check to listen to. No window is opened.</translation>
+    </message>
+    <message>
+        <source>No sound server is reachable, or it did not answer in time, where one was needed (--list-devices, --check, a device named on the command line).</source>
+        <translation>No sound server is reachable, or it did not answer in time, where one was needed (--list-devices, --check, a device named on the command line).</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is an output, not a microphone</source>
+        <translation>&apos;%1&apos; is an output, not a microphone</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is a microphone, not an output</source>
+        <translation>&apos;%1&apos; is a microphone, not an output</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is the monitor of an output (what it plays), not an output</source>
+        <translation>&apos;%1&apos; is the monitor of an output (what it plays), not an output</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is the monitor of an output (what it plays), not a microphone</source>
+        <translation>&apos;%1&apos; is the monitor of an output (what it plays), not a microphone</translation>
+    </message>
+    <message>
+        <source>no output named &apos;%1&apos;</source>
+        <translation>no output named &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>no input named &apos;%1&apos;</source>
+        <translation>no input named &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1; see --list-devices.</source>
+        <translation>%1; see --list-devices.</translation>
+    </message>
+    <message>
+        <source>the sound server did not answer in time.</source>
+        <translation>the sound server did not answer in time.</translation>
+    </message>
+    <message>
+        <source>no sound server is reachable.</source>
+        <translation>no sound server is reachable.</translation>
+    </message>
+    <message>
+        <source>--check and --list-devices work without a window</source>
+        <translation>--check and --list-devices work without a window</translation>
     </message>
 </context>
 <context>
@@ -207,6 +243,18 @@
     <message>
         <source>错误信息：%1</source>
         <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>no display (neither DISPLAY nor WAYLAND_DISPLAY is set)</source>
+        <translation>no display (neither DISPLAY nor WAYLAND_DISPLAY is set)</translation>
+    </message>
+    <message>
+        <source>cannot open the display %1</source>
+        <translation>cannot open the display %1</translation>
+    </message>
+    <message>
+        <source>cannot open the display %1 or %2</source>
+        <translation>cannot open the display %1 or %2</translation>
     </message>
 </context>
 <context>
@@ -398,16 +446,12 @@
         <translation>EXIT STATUS</translation>
     </message>
     <message>
-        <source>The window was closed, or an answer was printed.</source>
-        <translation>The window was closed, or an answer was printed.</translation>
+        <source>ENVIRONMENT</source>
+        <translation>ENVIRONMENT</translation>
     </message>
     <message>
-        <source>No sound server is reachable to list or find devices.</source>
-        <translation>No sound server is reachable to list or find devices.</translation>
-    </message>
-    <message>
-        <source>An unknown option, a missing value, or a device the sound server does not offer. No window is opened.</source>
-        <translation>An unknown option, a missing value, or a device the sound server does not offer. No window is opened.</translation>
+        <source>With %1, every failed sound-server operation (category hc.sound) and settings operation (hc.settings) is printed on standard error, naming the operation, the device and the server&apos;s own error text.</source>
+        <translation>With %1, every failed sound-server operation (category hc.sound) and settings operation (hc.settings) is printed on standard error, naming the operation, the device and the server&apos;s own error text.</translation>
     </message>
 </context>
 <context>

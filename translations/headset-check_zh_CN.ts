@@ -31,56 +31,12 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>--seconds wants a number of seconds above 0 and at most 3600, not &quot;%1&quot;</source>
-        <translation>--seconds 需要大于 0 且不超过 3600 的秒数，而不是“%1”</translation>
-    </message>
-    <message>
-        <source>no input named &apos;%1&apos;; see --list-devices.</source>
-        <translation>没有名为“%1”的输入设备；请参阅 --list-devices。</translation>
-    </message>
-    <message>
-        <source>no sound server to listen through</source>
-        <translation>没有可用于监听的声音服务器</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is the monitor of an output, not a microphone</source>
-        <translation>“%1”是输出设备的监视源，不是麦克风</translation>
-    </message>
-    <message>
-        <source>the microphone &quot;%1&quot; went away</source>
-        <translation>麦克风“%1”已断开</translation>
-    </message>
-    <message>
-        <source>no microphone</source>
-        <translation>没有麦克风</translation>
-    </message>
-    <message>
-        <source>the microphone delivered only %1 samples in the time allowed</source>
-        <translation>麦克风在规定时间内只送来了 %1 个采样</translation>
-    </message>
-    <message>
         <source>(none)</source>
         <translation>（无）</translation>
     </message>
     <message>
         <source>(default)</source>
         <translation>（默认）</translation>
-    </message>
-    <message>
-        <source>no input named &apos;%1&apos; (a monitor of an output is not an input); see --list-devices.</source>
-        <translation>没有名为“%1”的输入设备（输出设备的监视源不是输入设备）；请参阅 --list-devices。</translation>
-    </message>
-    <message>
-        <source>no output named &apos;%1&apos;; see --list-devices.</source>
-        <translation>没有名为“%1”的输出设备；请参阅 --list-devices。</translation>
-    </message>
-    <message>
-        <source>--%1 goes with --check. See --help.</source>
-        <translation>--%1 只能与 --check 一起使用。请参阅 --help。</translation>
-    </message>
-    <message>
-        <source>no sound server is reachable to find its devices.</source>
-        <translation>无法连接声音服务器，找不到设备。</translation>
     </message>
     <message>
         <source>Outputs:</source>
@@ -115,14 +71,6 @@
         <translation>本次运行测试输入设备 NAME（--list-devices 列出的麦克风），而不是窗口中选择的设备或系统默认设备。此选择不会被记住。</translation>
     </message>
     <message>
-        <source>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit: 0 for ok, 1 for another verdict, 2 for a mistake on the command line or no microphone. The microphone is the system&apos;s default, or the one --input names.</source>
-        <translation>不打开窗口、不播放任何声音，监听麦克风；输出其名称、以 dBFS 表示的峰值和均方根电平、底噪、削波采样所占比例以及结论（silent、quiet、ok、clipping、no-microphone），然后退出：结论为 ok 时返回 0，其他结论返回 1，命令行有误或没有麦克风时返回 2。麦克风为系统默认设备，或 --input 指定的设备。</translation>
-    </message>
-    <message>
-        <source>With --check: listen for N seconds (default 3, at most 3600).</source>
-        <translation>与 --check 一起使用：监听 N 秒（默认 3 秒，最多 3600 秒）。</translation>
-    </message>
-    <message>
         <source>With --check: print one JSON object instead of lines of text.</source>
         <translation>与 --check 一起使用：输出一个 JSON 对象，而不是多行文本。</translation>
     </message>
@@ -135,24 +83,112 @@
         <translation>%1请参阅 --help。</translation>
     </message>
     <message>
-        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, 2 for a mistake or no microphone. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
-        <translation>与 --check 一起使用：改为通过麦克风检查扬声器。先只在左声道、再只在右声道播放一段噪声（共约 3 秒），同时由麦克风监听。输出每个声道是否被听到及其以 dBFS 表示的电平，以及以毫秒计的往返延迟（从声音服务器接收要输出的声音到麦克风录到它），或说明无法测量。两个声道都被听到时返回 0，否则返回 1，有误或没有麦克风时返回 2。适用于麦克风能听到输出的情况：扬声器，或将耳机的听筒贴近其麦克风。--output 和 --input 选择设备；--json 输出 left_heard、right_heard、left_level_db、right_level_db、round_trip_ms（无法测量时为 null）和 confidence。</translation>
-    </message>
-    <message>
-        <source>--seconds does not go with --speakers: the speaker check takes its own time.</source>
-        <translation>--seconds 不能与 --speakers 一起使用：扬声器检查自有其时长。</translation>
-    </message>
-    <message>
-        <source>no sound server to play and listen through</source>
-        <translation>没有可用于播放和监听的声音服务器</translation>
-    </message>
-    <message>
         <source>output: %1</source>
         <translation>输出设备：%1</translation>
     </message>
     <message>
         <source>input: %1</source>
         <translation>输入设备：%1</translation>
+    </message>
+    <message>
+        <source>no microphone to listen to.</source>
+        <translation>没有可以收听的麦克风。</translation>
+    </message>
+    <message>
+        <source>--seconds wants a plain number of seconds from 0.5 to 3600, not &quot;%1&quot;. See --help.</source>
+        <translation>--seconds 需要 0.5 到 3600 之间的普通秒数，而不是“%1”。参见 --help。</translation>
+    </message>
+    <message>
+        <source>the microphone &quot;%1&quot; went away.</source>
+        <translation>麦克风“%1”已断开。</translation>
+    </message>
+    <message>
+        <source>the microphone &quot;%1&quot; could not be listened to.</source>
+        <translation>无法收听麦克风“%1”。</translation>
+    </message>
+    <message>
+        <source>the microphone delivered only %1 samples in the time allowed.</source>
+        <translation>麦克风在规定时间内只送来 %1 个采样。</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --%2.</source>
+        <translation>--%1 需要与 --%2 一起使用。</translation>
+    </message>
+    <message>
+        <source>--%1 and --%2 do not go together.</source>
+        <translation>--%1 与 --%2 不能一起使用。</translation>
+    </message>
+    <message>
+        <source>Exit status:</source>
+        <translation>退出状态：</translation>
+    </message>
+    <message>
+        <source>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit with a status below. The microphone is the system&apos;s default, or the one --input names; an --output named beside it must exist too.</source>
+        <translation>不开窗口、不播放声音，只收听麦克风；打印它的名称、以 dBFS 表示的峰值和均方根电平、底噪、削波采样的比例和结论（silent、quiet、ok、clipping、no-microphone），然后以下面列出的状态退出。麦克风是系统默认的那个，或 --input 指定的那个；同时指定的 --output 也必须存在。</translation>
+    </message>
+    <message>
+        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, or another status below. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
+        <translation>与 --check 一起使用：改为通过麦克风检查扬声器。先只在左声道播放一段噪声，再只在右声道播放（共约 3 秒），同时麦克风在收听。为每个声道打印是否听到及其 dBFS 电平，以及以毫秒计的往返延迟（从声音服务器接收要输出的声音到麦克风录到它），或无法测量。两个声道都听到时退出状态为 0，否则为 1，或下面列出的其他状态。适用于麦克风能听到输出的情况：扬声器，或把耳机的耳罩贴近它的麦克风。--output 和 --input 选择设备；--json 打印 left_heard、right_heard、left_level_db、right_level_db、round_trip_ms（未测量时为 null）和 confidence。</translation>
+    </message>
+    <message>
+        <source>With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with at most three decimals (default 3).</source>
+        <translation>与 --check 一起使用：收听 N 秒，N 为 0.5 到 3600 之间的普通十进制数，最多三位小数（默认 3）。</translation>
+    </message>
+    <message>
+        <source>The window was closed, an answer was printed, or --check found the microphone ok.</source>
+        <translation>窗口已关闭，已打印回答，或 --check 判定麦克风正常。</translation>
+    </message>
+    <message>
+        <source>--check heard the microphone, and it is silent, quiet or clipping; or --check --speakers did not hear both channels.</source>
+        <translation>--check 听了麦克风，结果是无声、太小或削波；或 --check --speakers 没有听到两个声道。</translation>
+    </message>
+    <message>
+        <source>A mistake on the command line (an unknown option, a missing or wrong value, options that do not go together, a device the sound server does not offer), or no microphone for --check to listen to. No window is opened.</source>
+        <translation>命令行有误（未知选项、缺少或错误的值、不能一起使用的选项、声音服务器没有的设备），或 --check 没有可以收听的麦克风。不会打开窗口。</translation>
+    </message>
+    <message>
+        <source>No sound server is reachable, or it did not answer in time, where one was needed (--list-devices, --check, a device named on the command line).</source>
+        <translation>需要声音服务器时（--list-devices、--check、命令行指定了设备）无法连接到它，或它没有及时应答。</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is an output, not a microphone</source>
+        <translation>“%1”是输出设备，不是麦克风</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is a microphone, not an output</source>
+        <translation>“%1”是麦克风，不是输出设备</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is the monitor of an output (what it plays), not an output</source>
+        <translation>“%1”是某个输出设备的监视源（它播放的声音），不是输出设备</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is the monitor of an output (what it plays), not a microphone</source>
+        <translation>“%1”是某个输出设备的监视源（它播放的声音），不是麦克风</translation>
+    </message>
+    <message>
+        <source>no output named &apos;%1&apos;</source>
+        <translation>没有名为“%1”的输出设备</translation>
+    </message>
+    <message>
+        <source>no input named &apos;%1&apos;</source>
+        <translation>没有名为“%1”的输入设备</translation>
+    </message>
+    <message>
+        <source>%1; see --list-devices.</source>
+        <translation>%1；参见 --list-devices。</translation>
+    </message>
+    <message>
+        <source>the sound server did not answer in time.</source>
+        <translation>声音服务器没有及时应答。</translation>
+    </message>
+    <message>
+        <source>no sound server is reachable.</source>
+        <translation>无法连接到声音服务器。</translation>
+    </message>
+    <message>
+        <source>--check and --list-devices work without a window</source>
+        <translation>--check 和 --list-devices 无需窗口即可使用</translation>
     </message>
 </context>
 <context>
@@ -207,6 +243,18 @@
     <message>
         <source>错误信息：%1</source>
         <translation>错误信息：%1</translation>
+    </message>
+    <message>
+        <source>no display (neither DISPLAY nor WAYLAND_DISPLAY is set)</source>
+        <translation>没有显示器（DISPLAY 和 WAYLAND_DISPLAY 都未设置）</translation>
+    </message>
+    <message>
+        <source>cannot open the display %1</source>
+        <translation>无法打开显示器 %1</translation>
+    </message>
+    <message>
+        <source>cannot open the display %1 or %2</source>
+        <translation>无法打开显示器 %1 或 %2</translation>
     </message>
 </context>
 <context>
@@ -398,16 +446,12 @@
         <translation>退出状态</translation>
     </message>
     <message>
-        <source>The window was closed, or an answer was printed.</source>
-        <translation>窗口已关闭，或已输出回答。</translation>
+        <source>ENVIRONMENT</source>
+        <translation>环境变量</translation>
     </message>
     <message>
-        <source>No sound server is reachable to list or find devices.</source>
-        <translation>无法连接声音服务器来列出或查找设备。</translation>
-    </message>
-    <message>
-        <source>An unknown option, a missing value, or a device the sound server does not offer. No window is opened.</source>
-        <translation>未知选项、缺少值，或声音服务器没有所指定的设备。不会打开窗口。</translation>
+        <source>With %1, every failed sound-server operation (category hc.sound) and settings operation (hc.settings) is printed on standard error, naming the operation, the device and the server&apos;s own error text.</source>
+        <translation>设为 %1 时，每个失败的声音服务器操作（类别 hc.sound）和设置操作（hc.settings）都会打印到标准错误输出，写明操作、设备和服务器自己的错误信息。</translation>
     </message>
 </context>
 <context>

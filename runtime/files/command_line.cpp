@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 
 namespace hc {
 
@@ -210,11 +211,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     return result;
 }
 
+std::string wrappedText(std::string_view text, std::size_t width, std::string_view indent) {
+    const auto indentColumns = static_cast<qsizetype>(indent.size());
+    const QString lines =
+        wrapped(text, std::max<qsizetype>(static_cast<qsizetype>(width) - indentColumns, 1));
+    if (lines.isEmpty()) {
+        return {};
+    }
+    std::string out;
+    for (const QString& line : lines.split(QLatin1Char('\n'))) {
+        if (!out.empty()) {
+            out += '\n';
+        }
+        out += indent;
+        out += line.toStdString();
+    }
+    return out;
+}
+
 std::string commandLineHelp(std::string_view program, const SourceText& summary,
                             std::span<const CommandOption> options) {
     QCommandLineParser parser;
     addOptions(parser, options);
-    parser.setApplicationDescription(wrapped(translated(summary), 79));
+    parser.setApplicationDescription(qstr(wrappedText(translated(summary), 79, "")));
     // Without an application object the parser does not know the program's name, nor the
     // language of its own words.
     QString text = parser.helpText();

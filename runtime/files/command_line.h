@@ -40,6 +40,11 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              std::span<const CommandOption> options);
 
+// `text` broken at spaces into lines of at most `width` terminal columns, `indent` included (a
+// wide character takes two; a word longer than a line is broken between characters), each line
+// starting with `indent`, joined by newlines.
+std::string wrappedText(std::string_view text, std::size_t width, std::string_view indent);
+
 // What --help prints: a usage line for `program`, the summary, and one entry per option.
 std::string commandLineHelp(std::string_view program, const SourceText& summary,
                             std::span<const CommandOption> options);

@@ -1,11 +1,21 @@
 #include "runtime/files/settings.h"
 
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace hc {
 
 namespace {
+
+// Failed reads and writes of the settings file; off unless a logging rule switches them on
+// (QT_LOGGING_RULES="hc.*=true").
+Q_LOGGING_CATEGORY(lcSettings, "hc.settings", QtCriticalMsg)
+
+const char* statusText(QSettings::Status status) {
+    return status == QSettings::AccessError ? "the file cannot be read or written"
+                                            : "the file is not in the settings format";
+}
 
 QString qstr(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -22,6 +32,11 @@ Settings::Settings(std::string_view fileName) {
 
 std::string Settings::value(std::string_view key) const {
     const QSettings file(QString::fromStdString(path_), QSettings::IniFormat);
+    if (file.status() != QSettings::NoError) {
+        qCWarning(lcSettings).noquote()
+            << QStringLiteral("reading \"%1\" from %2: %3")
+                   .arg(qstr(key), file.fileName(), QString::fromUtf8(statusText(file.status())));
+    }
     return file.value(qstr(key)).toString().toStdString();
 }
 
@@ -33,7 +48,13 @@ bool Settings::setValue(std::string_view key, std::string_view value) {
         file.setValue(qstr(key), qstr(value));
     }
     file.sync();
-    return file.status() == QSettings::NoError;
+    if (file.status() != QSettings::NoError) {
+        qCWarning(lcSettings).noquote()
+            << QStringLiteral("writing \"%1\" to %2: %3")
+                   .arg(qstr(key), file.fileName(), QString::fromUtf8(statusText(file.status())));
+        return false;
+    }
+    return true;
 }
 
 } // namespace hc

@@ -1,8 +1,10 @@
 #include "runtime/form/form_runtime.h"
 
 #include "runtime/form/canvas_widget.h"
+#include "runtime/form/control_builders.h"
 #include "runtime/form/post_box.h"
 #include "runtime/form/status_bar_widget.h"
+#include "runtime/form/toolkit_start.h"
 #include "runtime/form/trans_label_widget.h"
 
 #include <QAbstractEventDispatcher>
@@ -14,6 +16,7 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -132,6 +135,21 @@ protected:
         } else {
             event->ignore();
         }
+    }
+
+    // The menu key reaches contextMenuEvent through the toolkit, at the focused control; Shift+F10,
+    // the other key that opens a context menu, is not mapped by it and is taken here, where every
+    // control passes on the keys it does not use.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() != Qt::Key_F10 || event->modifiers() != Qt::ShiftModifier ||
+            !onContextMenu_) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        const QWidget* focused = focusWidget();
+        const QWidget* at = focused != nullptr && focused->isVisible() ? focused : this;
+        onContextMenu_(at->mapToGlobal(at->rect().center()));
     }
 
 private:
@@ -330,6 +348,10 @@ struct FormRuntime::Impl {
         if (!allow) {
             return false;
         }
+        // The window goes from the screen now, before the destroyed event's handlers stop what
+        // runs (the capture waits for the sound server's thread): a user who closed it sees it
+        // go at once, whatever the sound server takes.
+        window->hide();
         raise({}, EventKind::Destroyed);
         // From here on the controls are gone for the program; the widgets themselves are deleted
         // once the message loop has ended, when no handler can be running inside them.
@@ -388,11 +410,17 @@ struct FormRuntime::Impl {
     }
 
     void build(const WindowDefinition& definition);
+    void orderKeyboardFocus();
     void buildControl(const ControlDefinition& def, QWidget* parent, const QPalette& buttonFace);
 };
 
-FormRuntime::FormRuntime(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
-    impl_->application = std::make_unique<QApplication>(argc, argv);
+FormRuntime::FormRuntime(int& argc, char** argv, std::string_view withoutWindow)
+    : impl_(std::make_unique<Impl>()) {
+    std::string noScreen = "headset-check: " + missingScreen();
+    if (!withoutWindow.empty()) {
+        noScreen += "; " + std::string(withoutWindow);
+    }
+    impl_->application = startToolkit(argc, argv, noScreen + "\n");
     impl_->postBox = std::make_unique<PostBox>();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("headset-check"));
@@ -418,108 +446,30 @@ void FormRuntime::setProgramIcon(std::string_view themeName,
 
 void FormRuntime::Impl::buildControl(const ControlDefinition& def, QWidget* parent,
                                      const QPalette& buttonFace) {
+    // The name is copied: the control table (and with it the definition's entry) may be gone by
+    // the time a widget raises an event.
+    const BuiltControl built = buildControlOfKind(
+        {.definition = def,
+         .parent = parent,
+         .window = window.get(),
+         .buttonFace = buttonFace,
+         .raise = [this, name = std::string(def.name)](EventKind event, const EventArgs& args) {
+             raise(name, event, args);
+         }});
     Control control;
     control.definition = &def;
-    const QString text = qtr(def.text);
-    QWidget* widget = nullptr;
-    switch (def.kind) {
-    case ControlKind::Button: {
-        auto* button = new QPushButton(text, parent);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        widget = button;
-        break;
-    }
-    case ControlKind::Label: {
-        auto* label = new QLabel(text, parent);
-        label->setAutoFillBackground(true);
-        QPalette palette = buttonFace;
-        if (def.background) {
-            palette.setColor(QPalette::Window, QColor::fromRgb(*def.background));
-        }
-        label->setPalette(palette);
-        widget = label;
-        break;
-    }
-    case ControlKind::TransLabel: {
-        auto* label = new TransLabelWidget(text, parent);
-        const std::string name(def.name);
-        label->setReleaseHandler([this, name](int x, int y, int keys) {
-            EventArgs args;
-            args.x = x;
-            args.y = y;
-            args.keys = keys;
-            raise(name, EventKind::LeftButtonUp, args);
-        });
-        widget = label;
-        break;
-    }
-    case ControlKind::GroupBox: {
-        auto* group = new QGroupBox(text, parent);
-        group->setAlignment(Qt::AlignLeft);
-        group->setAutoFillBackground(true);
-        group->setPalette(buttonFace);
-        widget = group;
-        break;
-    }
-    case ControlKind::DrawPanel: {
-        const QColor background =
-            def.background ? QColor::fromRgb(*def.background) : buttonFace.color(QPalette::Button);
-        auto* canvas = new CanvasWidget(parent, QSize(def.width, def.height), background);
-        if (!def.picture.empty()) {
-            canvas->setPicture(def.picture);
-        }
-        control.native = *canvas->nativeWindow();
-        widget = canvas;
-        break;
-    }
-    case ControlKind::ComboBox: {
-        auto* combo = new QComboBox(parent);
-        combo->setEditable(false);
-        for (const ComboItem& item : def.items) {
-            combo->addItem(qtr(item.text), QVariant::fromValue<int>(item.value));
-        }
-        combo->setCurrentIndex(-1);
-        combo->setMaxVisibleItems(std::max(8, combo->count()));
-        const std::string name(def.name);
-        // `activated` comes from the user's choice only, never from a programmatic selection.
-        QObject::connect(combo, &QComboBox::activated, combo,
-                         [this, name](int) { raise(name, EventKind::ListItemSelected); });
-        widget = combo;
-        break;
-    }
-    case ControlKind::StatusBar: {
-        auto* bar = new StatusBarWidget(parent, text);
-        control.statusBar = bar;
-        widget = bar;
-        break;
-    }
-    case ControlKind::Timer: {
-        control.timer = new QTimer(window.get());
-        control.timer->setTimerType(Qt::PreciseTimer);
-        control.periodMs = std::max(def.periodMs, 0);
-        const std::string name(def.name);
-        QObject::connect(control.timer, &QTimer::timeout, control.timer,
-                         [this, name] { raise(name, EventKind::Periodic); });
-        break;
-    }
-    case ControlKind::WaveRecord:
-        break;
-    }
-    if (widget != nullptr) {
+    control.widget = built.widget;
+    control.timer = built.timer;
+    control.periodMs = built.timer != nullptr ? std::max(def.periodMs, 0) : 0;
+    control.statusBar = built.statusBar;
+    control.native = built.native;
+    if (built.widget != nullptr) {
         if (def.kind != ControlKind::StatusBar) {
-            widget->setGeometry(def.x, def.y, def.width, def.height);
+            built.widget->setGeometry(def.x, def.y, def.width, def.height);
         }
-        widget->setEnabled(!def.disabled);
-        widget->setFocusPolicy(
-            def.tabStop ? Qt::StrongFocus
-                        : (def.kind == ControlKind::Button ? Qt::ClickFocus : Qt::NoFocus));
-        if (def.kind == ControlKind::Button) {
-            const std::string name(def.name);
-            QObject::connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, widget,
-                             [this, name] { raise(name, EventKind::Clicked); });
-        }
-        control.widget = widget;
+        built.widget->setEnabled(!def.disabled);
+        built.widget->setFocusPolicy(
+            def.tabStop || def.kind == ControlKind::Button ? Qt::StrongFocus : Qt::NoFocus);
     }
     controls.emplace(std::string(def.name), std::move(control));
 }
@@ -573,6 +523,36 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
                                         height);
             control.widget->raise();
         }
+    }
+    orderKeyboardFocus();
+}
+
+void FormRuntime::Impl::orderKeyboardFocus() {
+    // Tab reaches every button and every tab stop the user can see, in reading order (top to
+    // bottom, then left to right, by where each sits in the window). A control placed wholly
+    // outside the client area is never seen: giving it the focus would make the focus vanish.
+    std::vector<QWidget*> reachable;
+    const QRect client = window->rect();
+    for (auto& [name, control] : controls) {
+        QWidget* widget = control.widget;
+        if (widget == nullptr || widget->focusPolicy() == Qt::NoFocus) {
+            continue;
+        }
+        const QRect inWindow(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        if (!client.intersects(inWindow)) {
+            widget->setFocusPolicy(Qt::NoFocus);
+            continue;
+        }
+        reachable.push_back(widget);
+    }
+    const auto place = [this](const QWidget* widget) {
+        const QPoint at = widget->mapTo(window.get(), QPoint(0, 0));
+        return std::pair(at.y(), at.x());
+    };
+    std::sort(reachable.begin(), reachable.end(),
+              [&](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
+    for (std::size_t i = 1; i < reachable.size(); ++i) {
+        QWidget::setTabOrder(reachable[i - 1], reachable[i]);
     }
 }
 

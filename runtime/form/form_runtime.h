@@ -75,8 +75,11 @@ inline constexpr int kAnswerNo = 7;
 
 class FormRuntime {
 public:
-    // Starts the toolkit (initRuntime). argc/argv are the toolkit's own options, if any.
-    FormRuntime(int& argc, char** argv);
+    // Starts the toolkit (initRuntime). argc/argv are the toolkit's own options, if any. Where
+    // the toolkit finds no screen it can open, the process ends with exit status 1 after one line
+    // on standard error: the program's name, what is missing, and `withoutWindow` (what the
+    // program can still do) when given.
+    FormRuntime(int& argc, char** argv, std::string_view withoutWindow = {});
     ~FormRuntime();
     FormRuntime(const FormRuntime&) = delete;
     FormRuntime& operator=(const FormRuntime&) = delete;

@@ -1,6 +1,7 @@
 #include "runtime/sound/media_runtime.h"
 
 #include "runtime/files/wav.h"
+#include "runtime/sound/sound_log.h"
 #include "runtime/sound/sound_server_impl.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
         Impl* owner = nullptr;
         pa_stream* stream = nullptr;
         std::vector<std::uint8_t> samples;
+        std::string device; // the output it was sent to, for the warnings: "" for the default
         std::size_t written = 0;
         OperationPtr drain;
         bool started = false;
@@ -96,7 +98,7 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
 
     // Sounds under way go over to the output now in use, so a choice is heard at once.
     void onDevicesChanged() override {
-        const std::string target = server.outputInUse();
+        const std::string target = server.inUse().output.name;
         for (const std::unique_ptr<Sound>& sound : sounds) {
             if (!sound->finished) {
                 server.movePlayback(sound->stream, target);
@@ -124,6 +126,9 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
 
     static void onState(pa_stream* stream, void* userdata) {
         auto* sound = static_cast<Sound*>(userdata);
+        if (pa_stream_get_state(stream) == PA_STREAM_FAILED) {
+            warnSound("playing a sound", sound->device, pa_stream_get_context(stream));
+        }
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
             sound->owner->finish(*sound);
         }
@@ -133,8 +138,11 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
         static_cast<Sound*>(userdata)->started = true;
     }
 
-    static void onDrained(pa_stream* /*stream*/, int /*success*/, void* userdata) {
+    static void onDrained(pa_stream* stream, int success, void* userdata) {
         auto* sound = static_cast<Sound*>(userdata);
+        if (success == 0) {
+            warnSound("playing a sound to its end", sound->device, pa_stream_get_context(stream));
+        }
         sound->owner->finish(*sound);
     }
 
@@ -144,6 +152,7 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
         if (count > 0) {
             if (pa_stream_write(stream, sound->samples.data() + sound->written, count, nullptr, 0,
                                 PA_SEEK_RELATIVE) < 0) {
+                warnSound("writing a sound", sound->device, pa_stream_get_context(stream));
                 sound->owner->finish(*sound);
                 return;
             }
@@ -152,7 +161,10 @@ struct MediaRuntime::Impl final : private SoundServer::Impl::ConnectionWatcher {
         if (sound->written == sound->samples.size() && !sound->drain) {
             // Everything is queued: a clip shorter than the server's prebuffer would otherwise
             // wait for more data that never comes. Draining tells us when it has been heard.
-            dropOperation(pa_stream_trigger(stream, nullptr, nullptr));
+            sound->owner->server.requestOnStream("starting a sound", sound->device,
+                                                 [stream](pa_stream_success_cb_t done, void* data) {
+                                                     return pa_stream_trigger(stream, done, data);
+                                                 });
             sound->drain.reset(pa_stream_drain(stream, onDrained, sound));
             pa_stream_set_write_callback(stream, nullptr, nullptr);
         }
@@ -169,6 +181,9 @@ bool MediaRuntime::Impl::play(const WavView& wav) {
     sound->owner = this;
     sound->stream = server.newStream("sound", wav.format);
     if (sound->stream == nullptr) {
+        warnSound("making a playback stream", server.inUse().output.name,
+                  server.ready() ? "the sound's format cannot be played"
+                                 : "no connection to the sound server");
         return false;
     }
     sound->samples.assign(wav.data.begin(), wav.data.end());
@@ -177,7 +192,8 @@ bool MediaRuntime::Impl::play(const WavView& wav) {
     pa_stream_set_started_callback(sound->stream, onStarted, sound.get());
     // Always by name, the default too: a session manager or the server's stream restore would
     // otherwise send the program's sounds wherever an earlier move of ours took them.
-    if (!SoundServer::Impl::connectPlayback(sound->stream, server.outputInUse())) {
+    sound->device = server.inUse().output.name;
+    if (!SoundServer::Impl::connectPlayback(sound->stream, sound->device)) {
         return false;
     }
     sounds.push_back(std::move(sound));
@@ -190,7 +206,11 @@ MediaRuntime::~MediaRuntime() = default;
 
 bool MediaRuntime::playAudio(std::span<const std::uint8_t> wav) {
     const auto parsed = parseWav(wav);
-    return parsed && impl_->play(*parsed);
+    if (!parsed) {
+        warnSound("playing a sound", {}, "not a WAV file in a format that can be played");
+        return false;
+    }
+    return impl_->play(*parsed);
 }
 
 bool MediaRuntime::playAudioFile(const std::string& fileName) {
@@ -198,7 +218,11 @@ bool MediaRuntime::playAudioFile(const std::string& fileName) {
         return false;
     }
     const auto bytes = readSoundFile(fileName);
-    return bytes && playAudio(*bytes);
+    if (!bytes) {
+        warnSound("reading the sound file", fileName, "not a readable regular file");
+        return false;
+    }
+    return playAudio(*bytes);
 }
 
 void MediaRuntime::stopAudio() {

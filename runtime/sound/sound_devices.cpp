@@ -2,6 +2,7 @@
 // runs with the mainloop lock held; answers and events arrive on the mainloop thread.
 #include "runtime/sound/sound_devices.h"
 
+#include "runtime/sound/sound_log.h"
 #include "runtime/sound/sound_server.h"
 #include "runtime/sound/sound_server_impl.h"
 
@@ -10,23 +11,57 @@
 
 namespace hc {
 
-std::string SoundServer::Impl::outputDevice() const {
-    return findDevice(roster_.outputs, chosenOutput_) != nullptr ? chosenOutput_ : std::string();
+namespace {
+
+SoundDevice described(const std::vector<SoundDevice>& list, std::string_view name) {
+    const SoundDevice* device = findDevice(list, name);
+    return device != nullptr ? *device : SoundDevice{};
 }
 
-std::string SoundServer::Impl::inputDevice() const {
-    // Only microphones are in the roster's inputs, so a chosen monitor is never connected to.
-    return findDevice(roster_.inputs, chosenInput_) != nullptr ? chosenInput_ : std::string();
+} // namespace
+
+DevicesInUse devicesInUse(const SoundDevices& offered, std::string_view chosenOutput,
+                          std::string_view chosenInput) {
+    // Only microphones are among the inputs, so a chosen monitor is never used, and the default
+    // input is empty when the default source is a monitor.
+    const bool outputThere = findDevice(offered.outputs, chosenOutput) != nullptr;
+    const bool inputThere = findDevice(offered.inputs, chosenInput) != nullptr;
+    return {described(offered.outputs, outputThere ? chosenOutput : offered.defaultOutput),
+            described(offered.inputs, inputThere ? chosenInput : offered.defaultInput),
+            std::string(chosenOutput), std::string(chosenInput)};
 }
 
-std::string SoundServer::Impl::outputInUse() const {
-    const std::string chosen = outputDevice();
-    return chosen.empty() ? roster_.defaultOutput : chosen;
+DeviceKind kindOf(const SoundDevices& offered, std::string_view name) {
+    if (findDevice(offered.outputs, name) != nullptr) {
+        return DeviceKind::Output;
+    }
+    if (findDevice(offered.inputs, name) != nullptr) {
+        return DeviceKind::Microphone;
+    }
+    if (findDevice(offered.monitors, name) != nullptr) {
+        return DeviceKind::Monitor;
+    }
+    return DeviceKind::Unknown;
 }
 
-std::string SoundServer::Impl::inputInUse() const {
-    const std::string chosen = inputDevice();
-    return chosen.empty() ? roster_.defaultInput : chosen;
+DevicesInUse SoundServer::Impl::inUse() const {
+    return hc::devicesInUse(roster_, chosenOutput_, chosenInput_);
+}
+
+ServerReply SoundServer::Impl::refreshAndWait() {
+    if (!ready()) {
+        return whyNotReady();
+    }
+    if (inLoopThread()) {
+        return rosterKnown_ ? ServerReply::Answered : ServerReply::NoAnswer;
+    }
+    const std::uint64_t before = rosterAnswers_;
+    refreshRoster();
+    if (!waitFor([this, before] { return rosterAnswers_ != before || !ready(); })) {
+        warnNoAnswer("asking the sound server for its devices", {}, kAnswerTimeout);
+        return ServerReply::NoAnswer;
+    }
+    return rosterAnswers_ != before ? ServerReply::Answered : whyNotReady();
 }
 
 void SoundServer::Impl::chooseOutput(const std::string& name) {
@@ -68,7 +103,7 @@ void SoundServer::Impl::onAnnounce(pa_mainloop_api* api, pa_defer_event* event, 
         }
     }
     if (self->devicesListener_) {
-        self->devicesListener_();
+        self->devicesListener_(self->inUse());
     }
 }
 
@@ -135,14 +170,16 @@ void SoundServer::Impl::refreshRoster() {
             auto* self = static_cast<Impl*>(userdata);
             if (eol != 0) {
                 self->rosterAnswered();
-            } else if (info != nullptr && isMicrophone(*info)) {
-                self->incoming_.inputs.push_back(
-                    {info->name, info->description != nullptr ? info->description : info->name});
+            } else if (info != nullptr) {
+                (isMicrophone(*info) ? self->incoming_.inputs : self->incoming_.monitors)
+                    .push_back({info->name,
+                                info->description != nullptr ? info->description : info->name});
             }
         },
         this));
     if (std::any_of(rosterRequests_.begin(), rosterRequests_.end(),
                     [](const OperationPtr& op) { return !op; })) {
+        warnSound("asking the sound server for its devices", {}, context_);
         dropRoster();
     }
 }
@@ -161,11 +198,16 @@ void SoundServer::Impl::rosterAnswered() {
     incoming_.defaultInput = findDevice(incoming_.inputs, incomingDefaultSource_) != nullptr
                                  ? incomingDefaultSource_
                                  : std::string();
+    // Asked again for a snapshot, the roster is often as it was: nobody hears of that.
+    const bool changed = !rosterKnown_ || !(incoming_ == roster_);
     roster_ = std::move(incoming_);
     incoming_ = {};
     rosterKnown_ = true;
+    ++rosterAnswers_;
     signal();
-    announceDevices();
+    if (changed) {
+        announceDevices();
+    }
 }
 
 void SoundServer::Impl::dropRoster() {
@@ -219,26 +261,23 @@ std::string SoundServer::chosenInput() const {
     return impl_->chosenInput();
 }
 
-namespace {
-
-SoundDevice described(const std::vector<SoundDevice>& list, const std::string& name) {
-    const SoundDevice* device = findDevice(list, name);
-    return device != nullptr ? *device : SoundDevice{};
-}
-
-} // namespace
-
-SoundDevice SoundServer::outputInUse() const {
+SoundServer::Snapshot SoundServer::snapshot() {
     std::lock_guard guard(*impl_);
-    return described(impl_->roster().outputs, impl_->outputInUse());
+    Snapshot now;
+    now.reply = impl_->refreshAndWait();
+    if (now.reply == ServerReply::Answered) {
+        now.offered = impl_->roster();
+        now.inUse = impl_->inUse();
+    }
+    return now;
 }
 
-SoundDevice SoundServer::inputInUse() const {
+DevicesInUse SoundServer::devicesInUse() const {
     std::lock_guard guard(*impl_);
-    return described(impl_->roster().inputs, impl_->inputInUse());
+    return impl_->inUse();
 }
 
-void SoundServer::setDevicesListener(std::function<void()> listener) {
+void SoundServer::setDevicesListener(std::function<void(const DevicesInUse&)> listener) {
     std::lock_guard guard(*impl_);
     impl_->setDevicesListener(std::move(listener));
 }

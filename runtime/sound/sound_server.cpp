@@ -1,5 +1,6 @@
 #include "runtime/sound/sound_server.h"
 
+#include "runtime/sound/sound_log.h"
 #include "runtime/sound/sound_server_impl.h"
 
 #include <algorithm>
@@ -30,12 +31,14 @@ bool streamSettled(pa_stream* stream) {
 SoundServer::Impl::Impl() {
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr) {
+        warnSound("making the sound thread", {}, "out of memory");
         return;
     }
     pa_threaded_mainloop_set_name(loop_, "hc-sound");
     std::lock_guard guard(*this);
     retry_ = newTimer(onRetryTimer, this);
     if (retry_ == nullptr || pa_threaded_mainloop_start(loop_) < 0) {
+        warnSound("starting the sound thread", {}, "the mainloop did not start");
         return;
     }
     connect();
@@ -63,6 +66,7 @@ SoundServer::Impl::~Impl() {
             retry_ = nullptr;
         }
         dropRoster();
+        sweepPending(true);
         if (announce_ != nullptr) {
             api()->defer_free(announce_);
             announce_ = nullptr;
@@ -81,6 +85,8 @@ SoundServer::Impl::~Impl() {
 
 void SoundServer::Impl::connect() {
     dropRoster();
+    // Requests of the old connection end with it, without an answer.
+    sweepPending(true);
     if (context_ != nullptr) {
         // Streams made on the old context keep it alive until their owners close them; they are
         // failed already and only wait to be released.
@@ -95,12 +101,14 @@ void SoundServer::Impl::connect() {
     pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, kApplicationName);
     context_ = pa_context_new_with_proplist(api(), kApplicationName, props.get());
     if (context_ == nullptr) {
+        connectFailed(PA_ERR_INTERNAL, "making a connection to the sound server");
         armTimer(retry_, kRetryPeriod);
         return;
     }
     pa_context_set_state_callback(context_, onContextState, this);
     // NOAUTOSPAWN: the program is a checker; it must never bring up a sound daemon of its own.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        connectFailed(pa_context_errno(context_), "connecting to the sound server");
         armTimer(retry_, kRetryPeriod);
         return;
     }
@@ -117,23 +125,49 @@ void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY) {
         self->api()->time_restart(self->retry_, nullptr);
+        if (self->lastConnectError_ != 0 || self->attemptTimedOut_) {
+            noteSound("connected to the sound server again", {});
+        }
+        self->attemptTimedOut_ = false;
+        self->lastConnectError_ = 0;
+        self->wasReady_ = true;
         // Devices come and go and the user picks other defaults; the roster follows both.
         pa_context_set_subscribe_callback(context, onContextEvent, self);
-        dropOperation(
-            pa_context_subscribe(context,
-                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
-                                                                     PA_SUBSCRIPTION_MASK_SINK |
-                                                                     PA_SUBSCRIPTION_MASK_SOURCE),
-                                 nullptr, nullptr));
+        self->request("subscribing to the sound server's device events", {},
+                      [context](pa_context_success_cb_t done, void* data) {
+                          return pa_context_subscribe(
+                              context,
+                              static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
+                                                                  PA_SUBSCRIPTION_MASK_SINK |
+                                                                  PA_SUBSCRIPTION_MASK_SOURCE),
+                              done, data);
+                      });
         self->refreshRoster();
         for (ConnectionWatcher* watcher : self->watchers_) {
             watcher->onReconnected();
         }
     } else if (!PA_CONTEXT_IS_GOOD(state) && !self->closing_) {
+        if (self->wasReady_) {
+            self->wasReady_ = false;
+            self->lastConnectError_ = 0;
+            warnSound("the connection to the sound server ended", {}, context);
+        } else if (!self->attemptTimedOut_) {
+            self->connectFailed(pa_context_errno(context), "connecting to the sound server");
+        }
         self->dropRoster();
         // The server went away or refused us. Streams fail along with the context; their owners
         // learn of the next connection through their watchers.
         self->armTimer(self->retry_, kRetryPeriod);
+    }
+}
+
+void SoundServer::Impl::connectFailed(int error, std::string_view operation) {
+    // Retried every kRetryPeriod for as long as there is no server: told once per new reason.
+    attemptTimedOut_ = false;
+    if (error != lastConnectError_) {
+        lastConnectError_ = error;
+        const char* text = pa_strerror(error);
+        warnSound(operation, {}, text != nullptr ? text : "unknown error");
     }
 }
 
@@ -150,6 +184,12 @@ void SoundServer::Impl::onRetryTimer(pa_mainloop_api* /*api*/, pa_time_event* /*
     }
     if (PA_CONTEXT_IS_GOOD(state)) {
         // Still connecting at the deadline: give up; the state change arms the next attempt.
+        // A server that takes the connection but never answers is slow, not absent.
+        if (!self->attemptTimedOut_) {
+            warnSound("connecting to the sound server", {},
+                      "no answer within " + std::to_string(kConnectTimeoutMs) + " ms");
+        }
+        self->attemptTimedOut_ = true;
         pa_context_disconnect(self->context_);
         return;
     }
@@ -258,12 +298,23 @@ bool SoundServer::Impl::connectRecord(pa_stream* stream, const std::string& sour
     attr.fragsize = fragmentBytes;
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                 (corked ? PA_STREAM_START_CORKED : 0));
-    return !source.empty() && pa_stream_connect_record(stream, source.c_str(), &attr, flags) >= 0;
+    if (source.empty()) {
+        return false;
+    }
+    if (pa_stream_connect_record(stream, source.c_str(), &attr, flags) < 0) {
+        warnSound("connecting a record stream", source, pa_stream_get_context(stream));
+        return false;
+    }
+    return true;
 }
 
 bool SoundServer::Impl::connectPlayback(pa_stream* stream, const std::string& sink) {
-    return pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), nullptr,
-                                      PA_STREAM_NOFLAGS, nullptr, nullptr) >= 0;
+    if (pa_stream_connect_playback(stream, sink.empty() ? nullptr : sink.c_str(), nullptr,
+                                   PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
+        warnSound("connecting a playback stream", sink, pa_stream_get_context(stream));
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -280,8 +331,12 @@ bool needsMove(pa_stream* stream, const std::string& device) {
 
 void SoundServer::Impl::movePlayback(pa_stream* stream, const std::string& device) {
     if (ready() && needsMove(stream, device)) {
-        dropOperation(pa_context_move_sink_input_by_name(context_, pa_stream_get_index(stream),
-                                                         device.c_str(), nullptr, nullptr));
+        pa_context* context = context_;
+        request("moving a playback stream", device,
+                [context, stream, &device](pa_context_success_cb_t done, void* data) {
+                    return pa_context_move_sink_input_by_name(context, pa_stream_get_index(stream),
+                                                              device.c_str(), done, data);
+                });
     }
 }
 
@@ -294,13 +349,24 @@ pa_stream* SoundServer::Impl::openRecordStream(const char* name, const WavFormat
     }
     pa_stream* stream = newStream(name, format);
     if (stream == nullptr) {
+        warnSound(std::string("making the record stream \"") + name + "\"", source, context_);
         return nullptr;
     }
     pa_stream_set_state_callback(stream, signalStream, this);
     pa_stream_set_read_callback(stream, onReadable, userdata);
-    if (!connectRecord(stream, source, fragmentBytes, corked) ||
-        !waitFor([stream] { return streamSettled(stream); }) ||
-        pa_stream_get_state(stream) != PA_STREAM_READY) {
+    if (!connectRecord(stream, source, fragmentBytes, corked)) {
+        closeStream(stream);
+        return nullptr;
+    }
+    if (!waitFor([stream] { return streamSettled(stream); })) {
+        warnNoAnswer(std::string("opening the record stream \"") + name + "\"", source,
+                     kAnswerTimeout);
+        closeStream(stream);
+        return nullptr;
+    }
+    if (pa_stream_get_state(stream) != PA_STREAM_READY) {
+        warnSound(std::string("opening the record stream \"") + name + "\"", source,
+                  pa_stream_get_context(stream));
         closeStream(stream);
         return nullptr;
     }
@@ -343,109 +409,81 @@ bool SoundServer::Impl::readAll(pa_stream* stream,
     return true;
 }
 
-int SoundServer::Impl::countRecordingDevices() {
-    if (!ready() || inLoopThread()) {
-        return 0;
-    }
-    struct Count {
-        Impl* self = nullptr;
-        int sources = 0;
-        bool done = false;
-    } count{this};
-    OperationPtr op{pa_context_get_source_info_list(
-        context_,
-        [](pa_context* /*c*/, const pa_source_info* info, int eol, void* userdata) {
-            auto* n = static_cast<Count*>(userdata);
-            if (eol != 0) {
-                n->done = true;
-                n->self->signal();
-            } else if (info != nullptr && isMicrophone(*info)) {
-                ++n->sources;
-            }
-        },
-        &count)};
-    if (!op) {
-        return 0;
-    }
-    // A connection lost meanwhile cancels the request without an answer.
-    pa_operation* pending = op.get();
-    if (!waitFor([&count, pending] {
-            return count.done || pa_operation_get_state(pending) != PA_OPERATION_RUNNING;
-        }) ||
-        !count.done) {
-        // The callback points at this stack frame; it must never run after we leave.
-        pa_operation_cancel(op.get());
-        return 0;
-    }
-    return count.sources;
-}
+struct SoundServer::Impl::Pending {
+    Impl* owner = nullptr;
+    std::string operation;
+    std::string device;
+    OperationPtr op;
 
-std::string SoundServer::Impl::defaultMicrophone() {
-    if (!ready() || inLoopThread()) {
-        return {};
-    }
-    MicrophoneLookup lookup([](void* self) { static_cast<Impl*>(self)->signal(); }, this);
-    if (!lookup.start(context_)) {
-        return {};
-    }
-    // The lookup's destructor cancels it, so its callbacks never reach this frame afterwards.
-    waitFor([&lookup] { return !lookup.pending(); });
-    return lookup.answered() ? lookup.microphone() : std::string();
-}
-
-bool MicrophoneLookup::start(pa_context* context) {
-    cancel();
-    answered_ = false;
-    microphone_.clear();
-    operation_.reset(pa_context_get_server_info(context, onServerInfo, this));
-    return operation_ != nullptr;
-}
-
-void MicrophoneLookup::cancel() {
-    if (operation_ && pa_operation_get_state(operation_.get()) == PA_OPERATION_RUNNING) {
-        pa_operation_cancel(operation_.get());
-    }
-    operation_.reset();
-}
-
-bool MicrophoneLookup::pending() const {
-    return operation_ && pa_operation_get_state(operation_.get()) == PA_OPERATION_RUNNING;
-}
-
-void MicrophoneLookup::finish() {
-    // Dropped before the owner hears the answer, so that it can start the next lookup from
-    // there; the library keeps the finished operation alive until its callback has returned.
-    operation_.reset();
-    answered_ = true;
-    onAnswer_(owner_);
-}
-
-void MicrophoneLookup::onServerInfo(pa_context* context, const pa_server_info* info,
-                                    void* userdata) {
-    auto* self = static_cast<MicrophoneLookup*>(userdata);
-    const char* name = info != nullptr ? info->default_source_name : nullptr;
-    if (name == nullptr || *name == '\0') {
-        self->finish();
-        return;
-    }
-    // By name, not by index: the name is what the server reported as its default, and a
-    // source of that name that is gone by now simply answers with an error.
-    self->operation_.reset(pa_context_get_source_info_by_name(context, name, onSourceInfo, self));
-    if (!self->operation_) {
-        self->finish();
-    }
-}
-
-void MicrophoneLookup::onSourceInfo(pa_context* /*context*/, const pa_source_info* info, int eol,
-                                    void* userdata) {
-    auto* self = static_cast<MicrophoneLookup*>(userdata);
-    if (eol == 0) {
-        if (info != nullptr && isMicrophone(*info)) {
-            self->microphone_ = info->name;
+    void answered(pa_context* context, int success) const {
+        if (success == 0) {
+            warnSound(operation, device, context);
         }
+    }
+    static void onContextAnswer(pa_context* context, int success, void* userdata) {
+        static_cast<Pending*>(userdata)->answered(context, success);
+    }
+    static void onStreamAnswer(pa_stream* stream, int success, void* userdata) {
+        static_cast<Pending*>(userdata)->answered(pa_stream_get_context(stream), success);
+    }
+};
+
+void SoundServer::Impl::sweepPending(bool cancel) {
+    std::erase_if(pending_, [cancel](const std::unique_ptr<Pending>& p) {
+        const bool running = p->op && pa_operation_get_state(p->op.get()) == PA_OPERATION_RUNNING;
+        if (running && cancel) {
+            pa_operation_cancel(p->op.get());
+        }
+        return !running || cancel;
+    });
+}
+
+SoundServer::Impl::Pending* SoundServer::Impl::newPending(std::string_view operation,
+                                                          std::string_view device) {
+    sweepPending(false);
+    pending_.push_back(std::make_unique<Pending>(
+        Pending{this, std::string(operation), std::string(device), nullptr}));
+    return pending_.back().get();
+}
+
+void SoundServer::Impl::started(Pending* pending, pa_operation* op) {
+    if (op == nullptr) {
+        warnSound(pending->operation, pending->device, context_);
+        std::erase_if(pending_, [pending](const auto& p) { return p.get() == pending; });
         return;
     }
-    self->finish();
+    pending->op.reset(op);
+}
+
+void SoundServer::Impl::request(
+    std::string_view operation, std::string_view device,
+    const std::function<pa_operation*(pa_context_success_cb_t, void*)>& start) {
+    Pending* pending = newPending(operation, device);
+    started(pending, start(Pending::onContextAnswer, pending));
+}
+
+void SoundServer::Impl::requestOnStream(
+    std::string_view operation, std::string_view device,
+    const std::function<pa_operation*(pa_stream_success_cb_t, void*)>& start) {
+    Pending* pending = newPending(operation, device);
+    started(pending, start(Pending::onStreamAnswer, pending));
+}
+
+ServerReply SoundServer::Impl::whyNotReady() const {
+    if (ready()) {
+        return ServerReply::Answered;
+    }
+    const bool connecting =
+        context_ != nullptr && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+    return connecting || attemptTimedOut_ ? ServerReply::NoAnswer : ServerReply::NoServer;
+}
+
+void SoundServer::Impl::warnNoAnswer(std::string_view operation, std::string_view device,
+                                     std::chrono::milliseconds waited) const {
+    warnSound(operation, device,
+              ready() ? "the sound server did not answer within " + std::to_string(waited.count()) +
+                            " ms"
+                      : std::string("the connection to the sound server ended meanwhile"));
 }
 
 SoundServer::SoundServer() : impl_(std::make_unique<Impl>()) {}
@@ -459,12 +497,10 @@ bool SoundServer::connected() const {
 
 int SoundServer::recordingDeviceCount() {
     std::lock_guard guard(*impl_);
-    return impl_->countRecordingDevices();
-}
-
-std::string SoundServer::defaultMicrophone() {
-    std::lock_guard guard(*impl_);
-    return impl_->defaultMicrophone();
+    if (impl_->refreshAndWait() != ServerReply::Answered) {
+        return 0;
+    }
+    return static_cast<int>(impl_->roster().inputs.size());
 }
 
 } // namespace hc

@@ -12,11 +12,8 @@
 //   held, through Impl::waitFor(), which releases it while asleep and is always bounded in time.
 // - Nothing is posted to the GUI thread from here: the public operations of MediaRuntime,
 //   WaveRecord and the wave-in layer are called from the GUI thread and return results directly;
-//   what the mainloop thread produces (filled capture blocks, recorded bytes) is handed over
-//   under the lock.
-// - The connection follows the server's sources and defaults (a subscription on each connection);
-//   watchers hear of every change on the mainloop thread and look up what they need without
-//   waiting there.
+//   what the mainloop thread produces (filled capture blocks, recorded bytes, the devices in
+//   use) is handed over under the lock or as a copy in a notice.
 // - The connection keeps itself up. When the server goes away, every stream fails and the
 //   context is replaced on the mainloop thread by a new one, tried every
 //   Impl::kRetryPeriod (never starting a server) until one is ready. The context may therefore
@@ -25,8 +22,11 @@
 //   and with the lock held, when a new connection is ready, and reopens its streams there
 //   without waiting. Streams of the old connection stay failed until their owners release them.
 // - The connection follows what the server offers (sinks, sources, defaults) through a
-//   subscription on each connection, and holds the program's device choice. Watchers and the
+//   subscription on each connection, and holds the program's device choice; from both it answers
+//   which devices are in use (devicesInUse() in sound_devices.h, the one rule). Watchers and the
 //   devices listener hear of every change on the mainloop thread, the lock held.
+// - A failed server operation leaves a warning in the logging category "hc.sound"
+//   (runtime/sound/sound_log.h).
 // - Objects built on the connection (MediaRuntime, WaveRecord, wave-in devices) must be gone
 //   before the SoundServer is destroyed.
 //
@@ -42,6 +42,10 @@
 
 namespace hc {
 
+// Why an answer of the server is there or not: a server that does not answer in time is told
+// apart from none at all.
+enum class ServerReply { Answered, NoServer, NoAnswer };
+
 class SoundServer {
 public:
     static constexpr int kConnectTimeoutMs = 2000;
@@ -56,31 +60,39 @@ public:
 
     bool connected() const;
     // A microphone is a source that is not the monitor of an output (what the speakers play).
-    // The number of microphones; 0 without a server.
+    // The number of microphones the server has now (asked anew); 0 without a server.
     int recordingDeviceCount();
-    // The name of the default source when it is a microphone; empty when it is a monitor, when
-    // there is none, or without a server. Only this microphone is ever captured.
-    std::string defaultMicrophone();
 
     // What the server offers now, kept current by its events; nothing without a server or before
     // its first answer.
     std::optional<SoundDevices> devices();
+    // What the server offers and the devices in use, asked of the server anew (waits a bounded
+    // time), with why there is no answer when there is none.
+    struct Snapshot {
+        ServerReply reply = ServerReply::NoServer;
+        SoundDevices offered;
+        DevicesInUse inUse;
+    };
+    Snapshot snapshot();
+    // The devices in use as the connection knows them now, without asking the server: the same
+    // answer the streams follow and the devices listener is told.
+    DevicesInUse devicesInUse() const;
+
     // The device the program plays on / records from, by name; empty for the server's default.
     // A chosen device the server does not have (yet, or any more) leaves the default in use until
-    // it is there. Sounds playing, the live capture and a recording under way go over to the
-    // device in use at once. An input that is the monitor of an output is never used.
+    // it is there. Sounds playing and the live capture go over to the device in use at once; a
+    // recording under way stays on the microphone it started with and ends when that goes away
+    // (the next recording takes the new one). An input that is the monitor of an output is never
+    // used.
     void chooseOutput(const std::string& name);
     void chooseInput(const std::string& name);
     std::string chosenOutput() const;
     std::string chosenInput() const;
-    // The devices in use now: the choice when the server has it, else the default; an empty name
-    // when there is none (no server, or a monitor as the default source).
-    SoundDevice outputInUse() const;
-    SoundDevice inputInUse() const;
-    // Called after every change of the devices, the defaults or the choice, on the mainloop thread
-    // with the lock held: it must not wait nor call back into this object. An empty function
-    // removes it; once that call has returned, the old one is never called again.
-    void setDevicesListener(std::function<void()> listener);
+    // Told the devices in use after every change of the devices, the defaults or the choice, on
+    // the mainloop thread with the lock held: it must not wait nor call back into this object.
+    // An empty function removes it; once that call has returned, the old one is never called
+    // again.
+    void setDevicesListener(std::function<void(const DevicesInUse&)> listener);
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <pulse/pulseaudio.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hc {
@@ -20,55 +21,11 @@ struct OperationUnref {
 };
 using OperationPtr = std::unique_ptr<pa_operation, OperationUnref>;
 
-// For requests whose completion nobody waits for: the server carries them out all the same.
-inline void dropOperation(pa_operation* op) {
-    OperationPtr released(op);
-}
-
 // What a microphone is: a recording source that is not the monitor of an output (what the
-// speakers play). The one rule the device count, the default microphone, the roster and the
-// check follow.
+// speakers play). The one rule the roster follows, and through it everything else.
 inline bool isMicrophone(const pa_source_info& source) {
     return source.monitor_of_sink == PA_INVALID_INDEX;
 }
-
-// Which microphone the server offers by default: the default source, looked up by name, when it
-// is not the monitor of an output. A source that is a monitor, a default that names no source,
-// and no default at all all mean "no microphone". Two requests in a row; everything here runs
-// with the mainloop lock held, and the answer arrives on the mainloop thread.
-class MicrophoneLookup {
-public:
-    // `onAnswer(owner)` runs on the mainloop thread once an answer is there; it may start the
-    // next lookup.
-    using AnswerCallback = void (*)(void* owner);
-    MicrophoneLookup(AnswerCallback onAnswer, void* owner) : onAnswer_(onAnswer), owner_(owner) {}
-    ~MicrophoneLookup() { cancel(); }
-    MicrophoneLookup(const MicrophoneLookup&) = delete;
-    MicrophoneLookup& operator=(const MicrophoneLookup&) = delete;
-
-    // Starts a lookup on `context`, dropping one under way; false when the request cannot be
-    // made. A connection lost meanwhile ends the lookup without an answer.
-    bool start(pa_context* context);
-    // Drops a lookup under way; its answer never comes.
-    void cancel();
-    // Whether an answer is still awaited.
-    bool pending() const;
-    // Whether the last lookup gave its answer, and the answer: the microphone's name, or empty.
-    bool answered() const { return answered_; }
-    const std::string& microphone() const { return microphone_; }
-
-private:
-    static void onServerInfo(pa_context* context, const pa_server_info* info, void* userdata);
-    static void onSourceInfo(pa_context* context, const pa_source_info* info, int eol,
-                             void* userdata);
-    void finish();
-
-    AnswerCallback onAnswer_;
-    void* owner_;
-    OperationPtr operation_;
-    std::string microphone_;
-    bool answered_ = false;
-};
 
 struct SoundServer::Impl {
     static constexpr std::chrono::milliseconds kAnswerTimeout{2000};
@@ -80,7 +37,7 @@ struct SoundServer::Impl {
     // devices as they come and go. Both run on the mainloop thread with the lock held and must
     // not wait. onReconnected: a connection has become ready after an earlier one was lost.
     // onDevicesChanged: a device came or went, the server's defaults changed, or the program's
-    // device choice did (see inputDevice(), outputDevice()); several such changes often come in
+    // device choice did (see inUse()); several such changes often come in
     // a row.
     class ConnectionWatcher {
     public:
@@ -137,6 +94,11 @@ struct SoundServer::Impl {
     pa_stream* openRecordStream(const char* name, const WavFormat& format,
                                 const std::string& source, std::uint32_t fragmentBytes, bool corked,
                                 pa_stream_request_cb_t onReadable, void* userdata);
+    // Lock held. Warns when the server's answer to the request `operation` did not come within
+    // the time given, told apart from no server.
+    void warnNoAnswer(std::string_view operation, std::string_view device,
+                      std::chrono::milliseconds waited) const;
+
     // Lock held. Asks the server to move a connected playback stream to the sink named `device`,
     // unless it is there already; does not wait. An empty name, or a stream not ready, changes
     // nothing. (Record streams are never moved: see connectRecord.)
@@ -149,31 +111,36 @@ struct SoundServer::Impl {
     static bool readAll(pa_stream* stream,
                         const std::function<void(const std::uint8_t*, std::size_t)>& sink);
 
-    int countRecordingDevices();
-    // Lock held, not on the mainloop thread. The name of the default source when it is a
-    // microphone; empty when it is the monitor of an output, when there is none, or without an
-    // answer in time.
-    std::string defaultMicrophone();
-
     // Device choice and roster (sound_devices.cpp); lock held throughout.
-    // The device a new stream connects to when one is chosen: the chosen output / input while the
-    // server has it (an input only as a microphone); else empty, and the server's default is
-    // used (for an input, defaultMicrophone()).
-    std::string outputDevice() const;
-    std::string inputDevice() const;
-    // The name of the device in use: outputDevice(), else the server's default (for an input,
-    // when that is a microphone); empty when there is none.
-    std::string outputInUse() const;
-    std::string inputInUse() const;
+    // The devices in use, from the roster as the connection knows it now (devicesInUse() in
+    // sound_devices.h applied to the roster and the choice): what every stream connects to.
+    DevicesInUse inUse() const;
+    // Lock held, not on the mainloop thread. Asks the server for its devices anew and waits
+    // (bounded) for the answer, so that a change the server made just before is in it; the
+    // roster and inUse() then hold what the server says. Answered when they do, NoServer
+    // without a connection, NoAnswer when the server is there but too slow.
+    ServerReply refreshAndWait();
     const SoundDevices& roster() const { return roster_; }
     bool rosterKnown() const { return rosterKnown_; }
     void chooseOutput(const std::string& name);
     void chooseInput(const std::string& name);
     const std::string& chosenOutput() const { return chosenOutput_; }
     const std::string& chosenInput() const { return chosenInput_; }
-    void setDevicesListener(std::function<void()> listener) {
+    void setDevicesListener(std::function<void(const DevicesInUse&)> listener) {
         devicesListener_ = std::move(listener);
     }
+    // Lock held, not on the mainloop thread: why there is no connection now. NoAnswer while an
+    // attempt is under way or the last one ran out of time; NoServer when nothing answered.
+    ServerReply whyNotReady() const;
+
+    // Lock held. For a request whose completion nobody waits for: the request made by `start`
+    // (given the callback and its data) is carried out by the server all the same, and a refusal
+    // is warned of, naming `operation` and `device`. A request that cannot be made at all is
+    // warned of at once.
+    void request(std::string_view operation, std::string_view device,
+                 const std::function<pa_operation*(pa_context_success_cb_t, void*)>& start);
+    void requestOnStream(std::string_view operation, std::string_view device,
+                         const std::function<pa_operation*(pa_stream_success_cb_t, void*)>& start);
 
     // Lock held. A watcher is told about every new connection until it is removed.
     void watch(ConnectionWatcher* watcher);
@@ -187,6 +154,8 @@ struct SoundServer::Impl {
 private:
     // Lock held. Drops the current context, if any, and starts connecting a new one.
     void connect();
+    // Lock held. An attempt to connect failed with `error` (a PA_ERR_* code).
+    void connectFailed(int error, std::string_view operation);
     static void onContextState(pa_context* context, void* userdata);
     static void onContextEvent(pa_context* context, pa_subscription_event_type_t type,
                                std::uint32_t index, void* userdata);
@@ -210,7 +179,7 @@ private:
     bool closing_ = false;
     std::string chosenOutput_;
     std::string chosenInput_;
-    std::function<void()> devicesListener_;
+    std::function<void(const DevicesInUse&)> devicesListener_;
     SoundDevices roster_;
     SoundDevices incoming_;
     std::string incomingDefaultSource_;
@@ -218,6 +187,19 @@ private:
     int rosterPending_ = 0; // answers still awaited
     bool rosterKnown_ = false;
     bool rosterStale_ = false;
+    std::uint64_t rosterAnswers_ = 0; // how many answers the roster has taken
+    // Requests whose completion nobody waits for (request(), requestOnStream()); finished ones
+    // are swept when the next one is made.
+    struct Pending;
+    std::vector<std::unique_ptr<Pending>> pending_;
+    void sweepPending(bool cancel);
+    Pending* newPending(std::string_view operation, std::string_view device);
+    void started(Pending* pending, pa_operation* op);
+    // What the last attempt to connect came to, for whyNotReady() and for warning once per
+    // change rather than at every retry.
+    bool attemptTimedOut_ = false;
+    int lastConnectError_ = 0;
+    bool wasReady_ = false;
     pa_defer_event* announce_ = nullptr;
 };
 

@@ -11,7 +11,7 @@ namespace hc {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcProbe, "headset-check.sound.speakers", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcProbe, "hc.sound.speakers", QtWarningMsg)
 
 using Status = ProbeRun::Status;
 
@@ -124,12 +124,13 @@ ProbeRun playAndRecord(SoundServer& sound, std::span<const std::int16_t> stereo,
     if (!server.ready()) {
         return run;
     }
-    server.waitFor([&server] { return server.rosterKnown() || !server.ready(); });
-    run.output = server.outputInUse();
-    run.input = server.inputInUse();
-    if (!server.ready()) {
+    // The devices in use as the server has them now, by the program's one rule.
+    if (server.refreshAndWait() != ServerReply::Answered) {
         return run;
     }
+    const DevicesInUse inUse = server.inUse();
+    run.output = inUse.output.name;
+    run.input = inUse.input.name;
     if (run.output.empty()) {
         run.status = Status::NoOutput;
         return run;
@@ -209,7 +210,11 @@ ProbeRun playAndRecord(SoundServer& sound, std::span<const std::int16_t> stereo,
             }
             probe.framesAtPlay = probe.samples.size();
             probe.wantedFrames = probe.framesAtPlay + recordFrames;
-            dropOperation(pa_stream_trigger(probe.play, nullptr, nullptr));
+            pa_stream* play = probe.play;
+            server.requestOnStream("starting the speaker check's signal", run.output,
+                                   [play](pa_stream_success_cb_t done, void* data) {
+                                       return pa_stream_trigger(play, done, data);
+                                   });
             server.waitFor([&probe] { return probe.done(); }, signalTime + kSlack);
         }
     }

@@ -1,6 +1,7 @@
 #include "runtime/sound/wave_in.h"
 
 #include "runtime/files/wav.h"
+#include "runtime/sound/sound_log.h"
 #include "runtime/sound/sound_server_impl.h"
 
 #include <algorithm>
@@ -23,15 +24,14 @@ public:
           // About 32 ms per fragment: 1024 bytes at 16000 Hz mono 16-bit.
           fragmentBytes_(std::max<std::uint32_t>(format.blockAlign, format.bytesPerSecond / 1000 *
                                                                         32 / format.blockAlign *
-                                                                        format.blockAlign)),
-          lookup_(onLookupAnswer, this) {}
+                                                                        format.blockAlign)) {}
     ~WaveInDevice() = default;
     WaveInDevice(const WaveInDevice&) = delete;
     WaveInDevice& operator=(const WaveInDevice&) = delete;
 
-    // Lock held, GUI thread. Looks for the default microphone and opens a stream on it; the first
-    // outcome is waited for (bounded), so that capture starts at once when there is one. Without
-    // a microphone, or without a server, the device waits for one.
+    // Lock held, GUI thread. Opens a stream on the microphone in use; the first outcome is waited
+    // for (bounded), so that capture starts at once when there is one. Without a microphone, or
+    // without a server, the device waits for one.
     void open() {
         pump_ = server_.api()->defer_new(server_.api(), onPump, this);
         server_.api()->defer_enable(pump_, 0);
@@ -44,7 +44,6 @@ public:
     // Lock held, GUI thread; the device is no longer reachable through the registry.
     void release() {
         server_.unwatch(this);
-        lookup_.cancel();
         SoundServer::Impl::closeStream(stream_);
         if (pump_ != nullptr) {
             server_.api()->defer_free(pump_);
@@ -86,7 +85,11 @@ public:
         // Streams opened from now on (another microphone, a new connection) start uncorked.
         started_ = true;
         if (stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY) {
-            dropOperation(pa_stream_cork(stream_, 0, nullptr, nullptr));
+            pa_stream* stream = stream_;
+            server_.requestOnStream("starting the live capture", source_,
+                                    [stream](pa_stream_success_cb_t done, void* data) {
+                                        return pa_stream_cork(stream, 0, done, data);
+                                    });
         }
         if (!notices_.empty()) {
             server_.api()->defer_enable(pump_, 1);
@@ -99,7 +102,6 @@ public:
     void reset() {
         if (!stopped_) {
             stopped_ = true;
-            lookup_.cancel();
             notices_.clear();
             SoundServer::Impl::closeStream(stream_);
             if (recheck_ != nullptr) {
@@ -136,9 +138,10 @@ private:
     enum class Presence { Unknown, Present, Absent };
 
     // Mainloop thread, lock held: a new connection is ready. The old stream died with the old
-    // connection; the default microphone of the new one takes over. The header queue and the
-    // samples held back stay as they are, so the routine goes on receiving blocks as before;
-    // what the microphone heard while no server was there is simply absent.
+    // connection; the microphone in use on the new one takes over once its devices are known
+    // (onDevicesChanged). The header queue and the samples held back stay as they are, so the
+    // routine goes on receiving blocks as before; what the microphone heard while no server was
+    // there is simply absent.
     void onReconnected() override {
         if (!stopped_) {
             SoundServer::Impl::closeStream(stream_);
@@ -148,41 +151,19 @@ private:
 
     void onDevicesChanged() override { resolve(); }
 
-    // Lock held. A microphone chosen on the connection and there is taken at once; else asks
-    // which microphone is the default now, and the answer decides (adopt). Lookups never
-    // overlap: changes during one make it start again once it has answered.
+    // Lock held. Captures from the microphone in use, as the connection's roster says (it is
+    // asked again whenever a device comes or goes, or a default changes, and the watchers hear of
+    // it once the answer is in). While a new connection has not yet answered, the device waits
+    // for it; the recheck covers an answer that never comes.
     void resolve() {
         if (stopped_) {
             return;
         }
-        const std::string chosen = server_.inputDevice();
-        if (!chosen.empty()) {
-            lookup_.cancel();
-            lookAgain_ = false;
-            adopt(chosen);
+        if (server_.ready() && !server_.rosterKnown()) {
+            server_.armTimer(recheck_, SoundServer::Impl::kRetryPeriod);
             return;
         }
-        if (lookup_.pending()) {
-            lookAgain_ = true;
-            return;
-        }
-        if (!server_.ready() || !lookup_.start(server_.context())) {
-            // No server, no microphone; the next connection looks again (onReconnected).
-            adopt({});
-        }
-    }
-
-    static void onLookupAnswer(void* userdata) {
-        auto* self = static_cast<WaveInDevice*>(userdata);
-        if (self->stopped_) {
-            return;
-        }
-        if (self->lookAgain_) {
-            self->lookAgain_ = false;
-            self->resolve();
-            return;
-        }
-        self->adopt(self->lookup_.microphone());
+        adopt(server_.inUse().input.name);
     }
 
     // Lock held, never inside a callback of stream_ (it may be closed here). Captures from
@@ -198,6 +179,9 @@ private:
             return;
         }
         // Whatever the default is now (a monitor, nothing), nothing is captured from it.
+        if (stream_ != nullptr) {
+            noteSound("the live capture lost its microphone", source_);
+        }
         SoundServer::Impl::closeStream(stream_);
         source_.clear();
         if (presence_ == Presence::Present) {
@@ -222,6 +206,7 @@ private:
         trusted_ = true;
         stream_ = server_.newStream(kStreamName, format_);
         if (stream_ == nullptr) {
+            warnSound("making the live capture's stream", microphone, server_.context());
             server_.armTimer(recheck_, SoundServer::Impl::kRetryPeriod);
             return;
         }
@@ -257,6 +242,7 @@ private:
         if (state == PA_STREAM_READY) {
             self->announce(Presence::Present);
         } else if (!PA_STREAM_IS_GOOD(state)) {
+            noteSound("the server ended the live capture", self->source_);
             // The server killed the stream (its microphone went away: it is never moved), or the
             // connection failed. Look again shortly; the subscription usually says sooner what
             // changed. The stream itself is released later, never inside its own callback.
@@ -267,8 +253,11 @@ private:
     // A stream connected not to move can still be moved by a session manager's own policy;
     // from then on its samples may come from anything, the speakers' monitor included, so they
     // are dropped and the default microphone is looked up again at once.
-    static void onMoved(pa_stream* /*stream*/, void* userdata) {
+    static void onMoved(pa_stream* stream, void* userdata) {
         auto* self = static_cast<WaveInDevice*>(userdata);
+        const char* to = pa_stream_get_device_name(stream);
+        noteSound("the live capture was moved by the server to another source",
+                  to != nullptr ? to : "");
         self->trusted_ = false;
         self->server_.armTimer(self->recheck_, std::chrono::milliseconds(0));
     }
@@ -377,8 +366,6 @@ private:
     pa_stream* stream_ = nullptr;
     std::string source_;  // the microphone stream_ was opened on
     bool trusted_ = true; // stream_ has not been moved away from source_
-    MicrophoneLookup lookup_;
-    bool lookAgain_ = false;
     Presence presence_ = Presence::Unknown;
     // Since when no microphone has been found after one was in use; nothing while one is.
     std::optional<std::chrono::steady_clock::time_point> absentSince_;
@@ -441,6 +428,9 @@ std::uint32_t waveInGetNumDevs(SoundServer& server) {
     const int count = server.recordingDeviceCount();
     return count > 0 ? static_cast<std::uint32_t>(count) : 0;
 }
+
+namespace {
+namespace unchecked {
 
 MMRESULT waveInOpen(SoundServer& server, HWAVEIN* device, std::uint32_t deviceId,
                     const WAVEFORMATEX* format, WaveInProc callback, std::uintptr_t instance,
@@ -548,6 +538,51 @@ MMRESULT waveInClose(HWAVEIN device) {
     owned->reset();
     owned->release();
     return MMSYSERR_NOERROR;
+}
+
+} // namespace unchecked
+
+// The callers may ignore what a call returns; a failure is warned of here all the same.
+MMRESULT checked(const char* call, MMRESULT result) {
+    if (result != MMSYSERR_NOERROR) {
+        warnSound(call, {}, "error " + std::to_string(result));
+    }
+    return result;
+}
+
+} // namespace
+
+MMRESULT waveInOpen(SoundServer& server, HWAVEIN* device, std::uint32_t deviceId,
+                    const WAVEFORMATEX* format, WaveInProc callback, std::uintptr_t instance,
+                    std::uint32_t flags) {
+    return checked("waveInOpen", unchecked::waveInOpen(server, device, deviceId, format, callback,
+                                                       instance, flags));
+}
+
+MMRESULT waveInPrepareHeader(HWAVEIN device, WAVEHDR* header, std::uint32_t headerSize) {
+    return checked("waveInPrepareHeader",
+                   unchecked::waveInPrepareHeader(device, header, headerSize));
+}
+
+MMRESULT waveInAddBuffer(HWAVEIN device, WAVEHDR* header, std::uint32_t headerSize) {
+    return checked("waveInAddBuffer", unchecked::waveInAddBuffer(device, header, headerSize));
+}
+
+MMRESULT waveInStart(HWAVEIN device) {
+    return checked("waveInStart", unchecked::waveInStart(device));
+}
+
+MMRESULT waveInReset(HWAVEIN device) {
+    return checked("waveInReset", unchecked::waveInReset(device));
+}
+
+MMRESULT waveInUnprepareHeader(HWAVEIN device, WAVEHDR* header, std::uint32_t headerSize) {
+    return checked("waveInUnprepareHeader",
+                   unchecked::waveInUnprepareHeader(device, header, headerSize));
+}
+
+MMRESULT waveInClose(HWAVEIN device) {
+    return checked("waveInClose", unchecked::waveInClose(device));
 }
 
 } // namespace hc

@@ -10,10 +10,10 @@
 // notification routine. Notifications run one at a time on the connection's mainloop thread.
 // After waveInReset returns, no notification is running and none will start.
 //
-// Only WAVE_MAPPER can be opened, in 8- or 16-bit PCM: the input chosen on the sound server
-// connection while the server has it as a microphone, else the default microphone, that is the
-// server's default source when it is not the monitor of an output. It is followed as it changes
-// (a new choice, the chosen input coming and going, the default changing):
+// Only WAVE_MAPPER can be opened, in 8- or 16-bit PCM: the microphone in use on the sound server
+// connection (SoundServer::devicesInUse: the chosen input while the server has it as a
+// microphone, else the server's default source when it is not the monitor of an output). It is
+// followed as it changes (a new choice, the chosen input coming and going, the default changing):
 // when another microphone becomes the default, or the one in use goes away and the server names
 // another, capture goes on from that one; when there is none (no microphone at all, a monitor as
 // the default, or no server), nothing is captured and the device waits until there is one. It
@@ -93,9 +93,11 @@ inline constexpr std::uint32_t WHDR_INQUEUE = 0x10;
 
 inline constexpr std::uint32_t kMaxPendingSeconds = 60;
 
-// Recording devices: sources that are not the monitor of an output.
+// Recording devices: sources that are not the monitor of an output, as the server has them now.
+// Every call that fails is warned of in the logging category "hc.sound", whether or not its
+// caller looks at the result.
 std::uint32_t waveInGetNumDevs(SoundServer& server);
-// Opens the default microphone, or a device waiting for one (see above); MMSYSERR_NOERROR for
+// Opens the microphone in use, or a device waiting for one (see above); MMSYSERR_NOERROR for
 // every valid call made outside the notification routine.
 MMRESULT waveInOpen(SoundServer& server, HWAVEIN* device, std::uint32_t deviceId,
                     const WAVEFORMATEX* format, WaveInProc callback, std::uintptr_t instance,

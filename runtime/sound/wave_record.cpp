@@ -1,6 +1,7 @@
 #include "runtime/sound/wave_record.h"
 
 #include "runtime/files/wav.h"
+#include "runtime/sound/sound_log.h"
 #include "runtime/sound/sound_server_impl.h"
 
 #include <cstdint>
@@ -133,12 +134,15 @@ bool WaveRecord::startRecording() {
     const std::uint32_t fragment =
         std::max<std::uint32_t>(format.blockAlign, format.bytesPerSecond / kFragmentsPerSecond /
                                                        format.blockAlign * format.blockAlign);
-    // Only a microphone is recorded: with a monitor as the default source (what the speakers
-    // play) there is nothing to record, as with no source at all.
-    // A microphone chosen on the connection goes before the default one.
-    const std::string chosen = d.server.inputDevice();
-    const std::string microphone = chosen.empty() ? d.server.defaultMicrophone() : chosen;
+    // The microphone in use, asked of the server now so that a default changed a moment ago
+    // counts; with a monitor as the default source (what the speakers play) there is nothing to
+    // record, as with no source at all.
+    if (d.server.refreshAndWait() != ServerReply::Answered) {
+        return false;
+    }
+    const std::string microphone = d.server.inUse().input.name;
     if (microphone.empty()) {
+        warnSound("starting a recording", {}, "no microphone in use");
         return false;
     }
     // The new stream is opened before the old one is touched, so a failure keeps the earlier

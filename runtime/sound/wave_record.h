@@ -1,10 +1,9 @@
 #pragma once
-// The recorder control: captures the input chosen on the sound server connection while the
-// server has it, else the default microphone (the default source when it is not the monitor of
-// an output), in a chosen PCM format and saves what it collected as a WAV file. A recording
-// stays with the microphone it started on (a new choice applies from the next one): when that one
-// goes away, or the server does, the recording ends there (cut short), and nothing from another
-// source enters it.
+// The recorder control: captures the microphone in use on the sound server connection
+// (SoundServer::devicesInUse) in a chosen PCM format and saves what it collected as a WAV file.
+// A recording stays with the microphone it started on (a new choice applies from the next one):
+// when that one goes away, or the server does, the recording ends there (cut short), and nothing
+// from another source enters it.
 //
 // Threads: the operations are called from one thread (the GUI thread); capture runs on the sound
 // server connection's mainloop thread.
@@ -31,7 +30,7 @@ public:
     void getFormat(std::int32_t* channels, std::int32_t* rate, std::int32_t* bits) const;
 
     // Discards the earlier recording and starts capturing; false (the earlier recording kept) when
-    // there is no default microphone or it cannot be opened in the format.
+    // there is no microphone in use or it cannot be opened in the format.
     bool startRecording();
     // Whether the capture under way, or the last one, ended before it was closed because its
     // microphone or the server went away; what came before that is kept.

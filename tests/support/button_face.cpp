@@ -58,15 +58,24 @@ Image drawnButton(std::string_view caption, int width, int height, bool enabled)
     return face;
 }
 
-int facePixelsApart(const Image& a, const Image& b) {
+namespace {
+
+// Pixels that differ by more than a rounding step between two images of one size, counted inside
+// the 3-pixel margin (`inside`) or on it; -1 for different sizes.
+int pixelsApart(const Image& a, const Image& b, bool inside) {
     if (a.width != b.width || a.height != b.height) {
         return -1;
     }
     constexpr int kFrame = 3;
     constexpr int kRounding = 8;
     int apart = 0;
-    for (int y = kFrame; y < a.height - kFrame; ++y) {
-        for (int x = kFrame; x < a.width - kFrame; ++x) {
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const bool inFace =
+                x >= kFrame && x < a.width - kFrame && y >= kFrame && y < a.height - kFrame;
+            if (inFace != inside) {
+                continue;
+            }
             const Color p = a.at(x, y);
             const Color q = b.at(x, y);
             const auto channel = [](unsigned u, unsigned v) {
@@ -78,6 +87,16 @@ int facePixelsApart(const Image& a, const Image& b) {
         }
     }
     return apart;
+}
+
+} // namespace
+
+int facePixelsApart(const Image& a, const Image& b) {
+    return pixelsApart(a, b, true);
+}
+
+int framePixelsApart(const Image& a, const Image& b) {
+    return pixelsApart(a, b, false);
 }
 
 } // namespace hc::test

@@ -16,5 +16,7 @@ Image drawnButton(std::string_view caption, int width, int height, bool enabled)
 // one size (the margin holds the frame, which focus and hovering recolour); -1 for different
 // sizes.
 int facePixelsApart(const Image& a, const Image& b);
+// The same on the 3-pixel margin alone: where the focus shows.
+int framePixelsApart(const Image& a, const Image& b);
 
 } // namespace hc::test

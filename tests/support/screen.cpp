@@ -145,9 +145,34 @@ std::optional<unsigned long> ProgramOnScreen::waitForWindow(const std::string& t
                                                             std::chrono::milliseconds timeout) {
     ::Display* display = connection_->display;
     const auto deadline = Clock::now() + timeout;
-    const auto matches = [&](::Window window) {
+    const auto isOurs = [&](::Window window) {
         return windowPid(display, window) == pid_ &&
                windowTitle(display, window).find(titlePart) != std::string::npos;
+    };
+    // Under a window manager the top-level window is a frame of the manager's holding the
+    // program's window: that one is returned.
+    ::Window framed = 0;
+    const auto matches = [&](::Window window) {
+        framed = 0;
+        if (isOurs(window)) {
+            framed = window;
+            return true;
+        }
+        ::Window rootReturn = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &rootReturn, &parent, &children, &count) != 0) {
+            for (unsigned i = 0; i < count && framed == 0; ++i) {
+                if (isOurs(children[i])) {
+                    framed = children[i];
+                }
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+        }
+        return framed != 0;
     };
     // A window mapped before this call was already reported: look at what is on screen first.
     ::Window rootReturn = 0;
@@ -159,7 +184,7 @@ std::optional<unsigned long> ProgramOnScreen::waitForWindow(const std::string& t
             XWindowAttributes attributes{};
             if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
                 attributes.map_state == IsViewable && matches(children[i])) {
-                const ::Window found = children[i];
+                const ::Window found = framed;
                 XFree(children);
                 mapped_ = Clock::now();
                 return found;
@@ -175,7 +200,7 @@ std::optional<unsigned long> ProgramOnScreen::waitForWindow(const std::string& t
             XNextEvent(display, &event);
             if (event.type == MapNotify && matches(event.xmap.window)) {
                 mapped_ = Clock::now();
-                return event.xmap.window;
+                return framed;
             }
         }
         pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
@@ -241,9 +266,23 @@ void ProgramOnScreen::rightClick(unsigned long window, int x, int y) const {
 
 void ProgramOnScreen::pressKey(const std::string& keysym) const {
     ::Display* display = connection_->display;
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    std::vector<KeyCode> codes;
+    for (std::size_t start = 0; start <= keysym.size();) {
+        const std::size_t end = std::min(keysym.find('+', start), keysym.size());
+        const std::string name = keysym.substr(start, end - start);
+        const KeySym sym = XStringToKeysym(name.c_str());
+        if (sym == NoSymbol) {
+            throw std::runtime_error("no X key named \"" + name + "\"");
+        }
+        codes.push_back(XKeysymToKeycode(display, sym));
+        start = end + 1;
+    }
+    for (const KeyCode code : codes) {
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    }
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+        XTestFakeKeyEvent(display, *it, False, CurrentTime);
+    }
     XFlush(display);
 }
 
@@ -329,6 +368,43 @@ void ProgramOnScreen::close(unsigned long window) const {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+bool ProgramOnScreen::waitForWindowGone(unsigned long window,
+                                        std::chrono::milliseconds timeout) const {
+    ::Display* display = connection_->display;
+    const auto deadline = Clock::now() + timeout;
+    // Under a window manager the window sits in a frame of the manager's; what the user sees
+    // goes when that goes. A destroyed window fails each query (the error handler passes over
+    // it).
+    ::Window shown = window;
+    for (;;) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, shown, &root, &parent, &children, &count) == 0) {
+            return true;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            break;
+        }
+        shown = parent;
+    }
+    do {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+            attributes.map_state != IsViewable ||
+            XGetWindowAttributes(display, shown, &attributes) == 0 ||
+            attributes.map_state != IsViewable) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (Clock::now() < deadline);
+    return false;
 }
 
 std::optional<int> ProgramOnScreen::waitForExit(std::chrono::milliseconds timeout) {

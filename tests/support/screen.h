@@ -51,7 +51,9 @@ public:
     void click(unsigned long window, int x, int y) const;
     // Right click there, as opens a context menu.
     void rightClick(unsigned long window, int x, int y) const;
-    // A key pressed and let go; `keysym` is an X key name such as "Down" or "Return".
+    // A key pressed and let go; `keysym` is an X key name such as "Down" or "Return", or several
+    // joined by "+" ("Shift_L+F10"), pressed in that order and let go in the reverse, as
+    // `xdotool key` does.
     void pressKey(const std::string& keysym) const;
     // Waits until the program shows a popup (a menu: a mapped window that the window system
     // leaves unmanaged), or, with `shown` false, until it shows none; whether that happened
@@ -67,6 +69,9 @@ public:
     void uncover(unsigned long cover) const;
     // Asks the window to close, as its close button does.
     void close(unsigned long window) const;
+    // Waits until `window` is no longer shown (unmapped or destroyed); whether that happened
+    // within the timeout.
+    bool waitForWindowGone(unsigned long window, std::chrono::milliseconds timeout) const;
     // The program's exit code, or nothing if it is still running after the timeout.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
 
