@@ -25,7 +25,8 @@ struct Needs {
     std::string_view option;
     std::string_view needed;
 };
-constexpr Needs kNeeds[] = {{"seconds", "check"}, {"json", "check"}, {"speakers", "check"}};
+constexpr Needs kNeeds[] = {
+    {"seconds", "check"}, {"json", "check"}, {"speakers", "check"}, {"fix", "check"}};
 
 struct Clash {
     std::string_view option;
@@ -35,7 +36,9 @@ constexpr Clash kClashes[] = {{"list-devices", "check"},
                               {"list-devices", "output"},
                               {"list-devices", "input"},
                               // The speaker check takes its own time.
-                              {"speakers", "seconds"}};
+                              {"speakers", "seconds"},
+                              // The speaker check changes nothing on the system.
+                              {"speakers", "fix"}};
 
 std::optional<std::string> mixUp(const CommandLine& command) {
     for (const Needs& rule : kNeeds) {

@@ -52,9 +52,9 @@ inline constexpr CommandOption kCommandOptions[] = {
          "With --check: check the speakers through the microphone instead. A noise burst plays on "
          "the left channel alone, then on the right alone (about 3 seconds in all); the microphone "
          "listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, "
-         "and the round trip in milliseconds (from the sound server taking the sound for the "
-         "output to the microphone capturing it), or that it could not be measured. Exits 0 when "
-         "both channels are heard, 1 otherwise, or another status below. Works where the "
+         "and the round trip in milliseconds (from the sound leaving the output to the microphone "
+         "capturing it, as the sound server times both), or that it could not be measured. Exits 0 "
+         "when both channels are heard, 1 otherwise, or another status below. Works where the "
          "microphone can hear the output: speakers, or a headset's earcup held to its microphone. "
          "--output and --input choose the devices; --json prints left_heard, right_heard, "
          "left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.")},
@@ -64,6 +64,12 @@ inline constexpr CommandOption kCommandOptions[] = {
                 "at most three decimals (default 3).")},
     {"", "json", "",
      HC_TR_NOOP("CommandLine", "With --check: print one JSON object instead of lines of text.")},
+    {"", "fix", "",
+     HC_TR_NOOP("CommandLine",
+                "With --check: put right what the devices' own state explains (unmute, volume to "
+                "100 %, a card profile with a microphone, a microphone as the default input), "
+                "print each change, listen again and exit by the new verdict. A change the server "
+                "refuses is reported, and nothing after it is changed.")},
 };
 
 // The file in the desktop's configuration folder where the device choice is remembered.

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/cause_bar.h"
 #include "app/check.h"
 #include "app/command_line.h"
 #include "app/desktop/app_icon.h"
@@ -79,6 +80,9 @@ void onMainWindowCreated(Program& program) {
     // named left of the level once the device choice joins the bar.
     form.addStatusPart(kStatusBar, kLevelPart, kLevelPartOptions);
     startLiveLevel(state, kCaptureRateHz, form.statusPartPost(kStatusBar, kLevelPart));
+    if (state.liveLevel) {
+        state.liveLevel->verdictChanged = program.verdictHeard;
+    }
 
     channelTestTick(program);
     startCapture(program);
@@ -203,13 +207,24 @@ int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     MediaRuntime media(sound);
     WaveRecord recorder(sound);
     Program program{form, sound, media, recorder, buildAppState(), captureNotice};
+    CauseBar causes(form, sound);
+    program.verdictHeard = causes.verdictListener();
     form.registerExitRoutine([&program] { onProgramExit(program); });
     loadMainWindow(program);
     devices.attach(kStatusBar, kLevelPart);
+    // Right of the level whose verdict it explains.
+    causes.attach(kStatusBar);
     // The speaker check joins the device menu, after its own entries.
     SpeakerCheckAction speakers(program, kStatusBar);
-    form.setContextMenu([&devices, &speakers] {
-        std::vector<MenuEntry> lines = devices.menu();
+    // The fixes for what is wrong now come first, above the devices to choose from.
+    form.setContextMenu([&causes, &devices, &speakers] {
+        std::vector<MenuEntry> lines = causes.menu();
+        if (!lines.empty()) {
+            lines.push_back({MenuEntry::Kind::Separator});
+        }
+        std::vector<MenuEntry> choice = devices.menu();
+        lines.insert(lines.end(), std::make_move_iterator(choice.begin()),
+                     std::make_move_iterator(choice.end()));
         lines.push_back({MenuEntry::Kind::Separator});
         lines.push_back(speakers.menuEntry());
         return lines;

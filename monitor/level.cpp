@@ -289,18 +289,26 @@ std::string levelReportText(std::string_view input, std::string_view description
 }
 
 std::string levelReportJson(std::string_view input, const LevelFigures& figures) {
-    return JsonObject()
-        .text("input", input)
+    return levelReportObject(input, figures).line();
+}
+
+JsonObject levelReportObject(std::string_view input, const LevelFigures& figures) {
+    JsonObject report;
+    report.text("input", input)
         .number("seconds", figures.seconds, 3)
         .number("peak_dbfs", figures.peakDbfs, 1)
         .number("rms_dbfs", figures.rmsDbfs, 1)
         .number("noise_floor_dbfs", figures.noiseFloorDbfs, 1)
         .number("clipped_percent", figures.clippedPercent, 3)
-        .text("verdict", verdictKey(figures.verdict))
-        .line();
+        .text("verdict", verdictKey(figures.verdict));
+    return report;
 }
 
 std::string noMicrophoneReportJson(std::string_view input) {
+    return noMicrophoneReportObject(input).line();
+}
+
+JsonObject noMicrophoneReportObject(std::string_view input) {
     JsonObject report;
     if (input.empty()) {
         report.null("input");
@@ -311,7 +319,8 @@ std::string noMicrophoneReportJson(std::string_view input) {
          {"seconds", "peak_dbfs", "rms_dbfs", "noise_floor_dbfs", "clipped_percent"}) {
         report.null(figure);
     }
-    return report.text("verdict", verdictKey(Verdict::NoMicrophone)).line();
+    report.text("verdict", verdictKey(Verdict::NoMicrophone));
+    return report;
 }
 
 std::string liveLevelText(double peakDbfs, Verdict verdict) {

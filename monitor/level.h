@@ -11,6 +11,8 @@
 // measured from the mean of what the meter remembers, so a microphone whose converter sits at a
 // fixed value reads as silent rather than as a steady level. Clipping is counted on the raw
 // samples, since that is where the converter runs out of range.
+#include "runtime/files/json.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -118,6 +120,9 @@ std::string levelReportJson(std::string_view input, const LevelFigures& figures)
 // The same object when nothing could be heard: every figure null, the verdict "no-microphone",
 // and the input null unless one was being listened to (a microphone that went away).
 std::string noMicrophoneReportJson(std::string_view input);
+// The same two as objects, for a caller that adds fields of its own.
+JsonObject levelReportObject(std::string_view input, const LevelFigures& figures);
+JsonObject noMicrophoneReportObject(std::string_view input);
 
 // The status line of the window: the live peak and the verdict.
 std::string liveLevelText(double peakDbfs, Verdict verdict);

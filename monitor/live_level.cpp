@@ -20,6 +20,19 @@ void stopLiveLevel(AppState& state) {
     state.liveLevel.reset();
 }
 
+namespace {
+
+void tellVerdict(LiveLevel& level, Verdict verdict) {
+    if (level.lastVerdict != verdict) {
+        level.lastVerdict = verdict;
+        if (level.verdictChanged) {
+            level.verdictChanged(verdict);
+        }
+    }
+}
+
+} // namespace
+
 void measureBlock(LiveLevel& level, std::span<const std::uint8_t> block) {
     if (!level.microphone) {
         return; // the displays' picture of nothing, not something heard
@@ -32,6 +45,7 @@ void measureBlock(LiveLevel& level, std::span<const std::uint8_t> block) {
     level.blocksToLine = kBlocksPerLevelLine - 1;
     const LevelFigures figures = level.meter.figures();
     level.line->post(liveLevelText(figures.peakDbfs, figures.verdict));
+    tellVerdict(level, figures.verdict);
 }
 
 void noteMicrophone(LiveLevel& level, bool present) {
@@ -40,6 +54,7 @@ void noteMicrophone(LiveLevel& level, bool present) {
     level.blocksToLine = 0;
     if (!present) {
         level.line->post(verdictText(Verdict::NoMicrophone));
+        tellVerdict(level, Verdict::NoMicrophone);
     }
 }
 

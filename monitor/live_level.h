@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +33,10 @@ struct LiveLevel {
     const std::shared_ptr<TextPost> line;
     std::uint32_t blocksToLine = 0; // blocks until the next line goes out
     bool microphone = true;         // false from a notice of none until a notice of one
+    // Told the verdict on the capture thread whenever the line shows another one (set before
+    // capture starts; it must only hand the verdict on).
+    std::function<void(Verdict)> verdictChanged;
+    std::optional<Verdict> lastVerdict;
 };
 
 // GUI thread, before capture starts: the level goes to `line` from the first block on. A null

@@ -345,7 +345,11 @@ SpeakerResult analyseProbe(const ProbeRecording& recording, std::uint32_t seed,
     }
     for (int channel = 0; channel < 2; ++channel) {
         const std::vector<std::int16_t> burst = scaledBurst(channel, seed, thresholds);
-        const double expected = recording.playStart + static_cast<double>(probeBurstStart(channel));
+        double expected = recording.playStart + static_cast<double>(probeBurstStart(channel));
+        const std::size_t middle = probeBurstStart(channel) + burst.size() / 2;
+        for (const ProbeRecording::Shift& shift : recording.shifts) {
+            expected += shift.from <= middle ? shift.samples : 0.0;
+        }
         (channel == 0 ? result.left : result.right) = findBurst(x, burst, expected, thresholds);
     }
     const ChannelResult* best = nullptr;

@@ -16,12 +16,10 @@
 // of the recording under the burst, so a loud recording is not a better match than a quiet one;
 // its sign is ignored, so a speaker or microphone wired with reversed polarity is still heard.
 //
-// "Round trip" is the time from the sound server taking the first sample of a burst from the
-// program's stream for the output (its read pointer passing it) to the microphone capturing that
-// sample (the capture position the server reports for the source): the output's buffer and
-// device (for Bluetooth the codec and the radio), the air, and the microphone's device and
-// buffer. The program's own queue before the server is not in it. Where the recording's timing is
-// unknown, the delay is measured from the recording's first sample and is not a round trip.
+// "Round trip" is the delay from where the recording says the played signal started
+// (ProbeRecording::playStart, placed by the sound layer: see runtime/sound/speaker_probe.h for
+// what that includes) to where the burst is found. Where the recording's timing is unknown, the
+// delay is measured from the recording's first sample and is not a round trip.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -91,6 +89,14 @@ struct ProbeRecording {
     std::span<const std::int16_t> samples;
     double playStart = 0.0;
     bool timed = false;
+    // Where the playback fell behind after its start: from played sample `from` on, the signal
+    // started `samples` later than playStart says (less than 0: earlier). A burst is looked for
+    // with the shifts before its middle.
+    struct Shift {
+        std::size_t from = 0;
+        double samples = 0.0;
+    };
+    std::span<const Shift> shifts;
 };
 
 struct ChannelResult {

@@ -12,7 +12,11 @@ SpeakerCheckOutcome checkSpeakers(SoundServer& sound, const std::atomic<bool>* c
     outcome.output = run.output;
     outcome.input = run.input;
     if (run.status == ProbeRun::Status::Done) {
-        outcome.result = analyseProbe({run.samples, run.playStart, run.timed});
+        std::vector<ProbeRecording::Shift> shifts;
+        for (const PlayStep& step : run.playSteps) {
+            shifts.push_back({step.frame, step.frames});
+        }
+        outcome.result = analyseProbe({run.samples, run.playStart, run.timed, shifts});
     }
     return outcome;
 }

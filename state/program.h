@@ -12,6 +12,7 @@ class FormRuntime;
 class SoundServer;
 class MediaRuntime;
 class WaveRecord;
+enum class Verdict;
 
 struct Program {
     FormRuntime& form;
@@ -26,6 +27,9 @@ struct Program {
     // Told the path of each recording the record test has saved, before it is played back, and
     // whether it was cut short; the main window shows the recording's level with it. GUI thread.
     std::function<void(const std::string& path, bool cutShort)> recordingSaved;
+    // Told the live level's verdict whenever it changes, on the capture thread; set before the
+    // window is loaded. The window explains a verdict with the devices' state.
+    std::function<void(Verdict)> verdictHeard;
 };
 
 } // namespace hc

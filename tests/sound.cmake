@@ -29,6 +29,10 @@ hc_test(test_sound_faults SOURCES test_sound_faults.cpp
 hc_test(test_microphone SOURCES test_microphone.cpp LIBS hc_sound hc_test_sound LABELS "threads"
         SOUND pulseaudio pipewire)
 
+# The devices' own state read from the server, and the one-call changes that fix it.
+hc_test(test_device_fixes SOURCES test_device_fixes.cpp LIBS hc_sound hc_test_sound
+        LABELS "threads" SOUND pulseaudio pipewire)
+
 # The rigs themselves, started from inside a desktop session whose own PulseAudio holds its name on
 # the session bus: each comes up on a bus of its own and leaves the desktop's server as it was.
 add_test(NAME private_rigs_in_desktop_session

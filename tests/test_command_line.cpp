@@ -94,7 +94,11 @@ TEST(CommandLine, HelpAndManualPageListEveryOptionOfTheTable) {
     for (const ExitStatus& status : kExitStatuses) {
         const std::string code = std::to_string(status.code);
         const std::string firstWords(status.meaning.view().substr(0, 20));
-        EXPECT_NE(help.out.find("\n  " + code + "  " + firstWords), std::string::npos) << code;
+        std::string line = "\n  ";
+        line += code;
+        line += "  ";
+        line += firstWords;
+        EXPECT_NE(help.out.find(line), std::string::npos) << code;
         EXPECT_NE(page.find(".TP\n" + code + "\n"), std::string::npos) << code;
     }
     // man renders it without a complaint.
@@ -330,7 +334,7 @@ TEST(CommandLine, WithoutASoundServerDevicesCannotBeFound) {
 // A plain decimal within the stated range, and nothing else.
 TEST(CommandLine, ListeningTimeIsAPlainDecimalWithinItsRange) {
     struct Row {
-        const char* text;
+        const char* text = nullptr;
         std::optional<double> seconds;
     };
     const Row rows[] = {

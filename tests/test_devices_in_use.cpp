@@ -23,12 +23,12 @@ SoundDevices offered(std::string defaultOutput, std::string defaultInput) {
 }
 
 struct InUseRow {
-    const char* what;
+    const char* what = nullptr;
     SoundDevices devices;
-    const char* chosenOutput;
-    const char* chosenInput;
-    const char* output; // expected names; "" for none
-    const char* input;
+    const char* chosenOutput = nullptr;
+    const char* chosenInput = nullptr;
+    const char* output = nullptr; // expected names; "" for none
+    const char* input = nullptr;
 };
 
 TEST(DevicesInUse, ChoiceWhileThereElseDefaultNeverAMonitor) {

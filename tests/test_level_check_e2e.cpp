@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
-#include <poll.h>
 #include <span>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -64,49 +65,120 @@ std::vector<std::int16_t> sineAt(double peakDbfs, double offset = 0.0) {
     return out;
 }
 
-// Waits until the newest 64 ms the microphone hears are the feed in its steady state: the
-// distance of its samples from their mean, and the mean, as fed. Until then the check would hear
-// the feed's onset, a step from the rig's silence, which is a sound of its own (and which
-// PipeWire's resampling rings on). False when that has not come within the deadline.
-bool micSettled(double peak, double mean, std::chrono::milliseconds deadline = 10s) {
-    rig::ChildPipe parec({"parec", "--device=mic", "--raw", "--format=s16le", "--rate=16000",
-                          "--channels=1", "--latency-msec=20", "--client-name=hc settle"},
-                         rig::ChildPipe::Direction::ReadStdout);
-    constexpr std::size_t kWindow = 1024;
-    std::vector<std::int16_t> heard;
-    const auto end = rig::Clock::now() + deadline;
-    std::array<std::int16_t, 512> chunk{};
-    while (rig::Clock::now() < end) {
-        pollfd ready{parec.fd(), POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0) {
-            continue;
+// A second listener on the microphone, as any desktop has: from construction it waits until the
+// newest 64 ms it hears are the feed in its steady state (the distance of its samples from their
+// mean, and the mean, as fed). Until then the check would hear the feed's onset, a step from the
+// rig's silence, which is a sound of its own (and which PipeWire's resampling rings on). It keeps
+// listening while the check runs, so that a check can be judged against a feed known to have held
+// steady all along: the rig's server may drop a cycle now and then (a PipeWire graph cycle of
+// silence, a feed starved on a busy machine), and the check is right to hear that as a sound.
+class MicWatch {
+public:
+    MicWatch(double peak, double mean)
+        : peak_(peak), mean_(mean),
+          parec_({"parec", "--device=mic", "--raw", "--format=s16le", "--rate=16000",
+                  "--channels=1", "--latency-msec=20", "--client-name=hc watch"},
+                 rig::ChildPipe::Direction::ReadStdout),
+          reader_([this] { read(); }) {}
+    ~MicWatch() {
+        parec_.terminate();
+        reader_.join();
+        parec_.stop();
+    }
+    MicWatch(const MicWatch&) = delete;
+    MicWatch& operator=(const MicWatch&) = delete;
+
+    // Whether the feed came to its steady state within the deadline; from then on the watch
+    // counts whatever departs from it.
+    bool settled(std::chrono::milliseconds deadline = 10s) {
+        return rig::eventually(
+            [this] {
+                std::lock_guard guard(mutex_);
+                if (heard_.size() < kWindow || !steady(heard_.size() - kWindow)) {
+                    return false;
+                }
+                from_ = heard_.size() - kWindow;
+                return true;
+            },
+            deadline);
+    }
+
+    // Whether every 64 ms heard since settled() held the steady state; then watches afresh.
+    bool heldSteady() {
+        std::lock_guard guard(mutex_);
+        bool held = true;
+        for (std::size_t at = from_; at + kWindow <= heard_.size(); at += kWindow / 4) {
+            held = held && steady(at);
         }
-        const ssize_t got = ::read(parec.fd(), chunk.data(), sizeof chunk);
-        if (got <= 0) {
-            break;
-        }
-        heard.insert(heard.end(), chunk.begin(), chunk.begin() + got / 2);
-        if (heard.size() < kWindow) {
-            continue;
-        }
-        const auto newest = std::span(heard).last(kWindow);
+        from_ = heard_.size() >= kWindow ? heard_.size() - kWindow : 0;
+        return held;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 1024;
+
+    bool steady(std::size_t at) const {
+        const auto window = std::span(heard_).subspan(at, kWindow);
         double sum = 0.0;
-        for (const std::int16_t v : newest) {
+        for (const std::int16_t v : window) {
             sum += v;
         }
         const double m = sum / kWindow;
         double p = 0.0;
-        for (const std::int16_t v : newest) {
+        for (const std::int16_t v : window) {
             p = std::max(p, std::abs(v - m));
         }
-        const double tolerance = std::max(8.0, 0.02 * peak);
-        if (std::abs(p - peak) <= tolerance && std::abs(m - mean) <= tolerance) {
-            parec.stop();
-            return true;
+        const double tolerance = std::max(8.0, 0.02 * peak_);
+        return std::abs(p - peak_) <= tolerance && std::abs(m - mean_) <= tolerance;
+    }
+
+    void read() {
+        std::array<std::int16_t, 512> chunk{};
+        for (;;) {
+            const ssize_t got = ::read(parec_.fd(), chunk.data(), sizeof chunk);
+            if (got <= 0) {
+                return;
+            }
+            std::lock_guard guard(mutex_);
+            heard_.insert(heard_.end(), chunk.begin(), chunk.begin() + got / 2);
         }
     }
-    parec.stop();
-    return false;
+
+    double peak_;
+    double mean_;
+    std::mutex mutex_;
+    std::vector<std::int16_t> heard_;
+    std::size_t from_ = 0;
+    rig::ChildPipe parec_;
+    std::thread reader_;
+};
+
+// The check run while the microphone holds `feed` steady all along, as the watch heard it. A
+// run through which the rig itself did not hold is run again, up to three runs in all; none
+// holding fails the test, and so does a feed that never settles.
+std::optional<CheckRun> checkSteady(const std::vector<std::int16_t>& feed, double peak, double mean,
+                                    const std::string& arguments) {
+    const rig::MicFeed playing(feed, true);
+    MicWatch watch(peak, mean);
+    if (!watch.settled()) {
+        ADD_FAILURE() << "the microphone never heard the feed in its steady state";
+        return std::nullopt;
+    }
+    for (int run = 0; run < 3; ++run) {
+        CheckRun result = check(arguments);
+        // Whatever the watch hears a moment after the check has ended came through the same
+        // cycles as the check's last samples.
+        std::this_thread::sleep_for(100ms);
+        if (watch.heldSteady()) {
+            return result;
+        }
+        std::fprintf(stderr,
+                     "the rig's microphone departed from the feed during a check (%s); "
+                     "checking again\n",
+                     result.out.c_str());
+    }
+    ADD_FAILURE() << "the rig's microphone did not hold the feed steady through any of 3 checks";
+    return std::nullopt;
 }
 
 struct Level {
@@ -138,9 +210,10 @@ TEST(LevelCheck, VerdictAndExitStatusForEachLevel) {
     };
     for (const Level& level : levels) {
         SCOPED_TRACE(level.what);
-        rig::MicFeed feed(level.feed, true);
-        ASSERT_TRUE(micSettled(level.steadyPeak, level.steadyMean));
-        const CheckRun run = check("--check --json --seconds 2");
+        const std::optional<CheckRun> steady = checkSteady(
+            level.feed, level.steadyPeak, level.steadyMean, "--check --json --seconds 2");
+        ASSERT_TRUE(steady);
+        const CheckRun& run = *steady;
         EXPECT_EQ(run.status, level.status) << run.out;
         EXPECT_EQ(field(run.out, "verdict"), level.verdict) << run.out;
         EXPECT_EQ(field(run.out, "input"), "mic") << run.out;
@@ -155,13 +228,16 @@ TEST(LevelCheck, VerdictAndExitStatusForEachLevel) {
 
 // Named, the microphone is the same one; the text report names it and gives the verdict in words.
 TEST(LevelCheck, NamedMicrophoneAndTextReport) {
-    rig::MicFeed feed(sineAt(-12), true);
-    ASSERT_TRUE(micSettled(amplitudeAt(-12), 0.0));
-    const CheckRun named = check("--check --input mic --seconds 1 --json");
-    EXPECT_EQ(named.status, 0) << named.out;
-    EXPECT_EQ(field(named.out, "verdict"), "ok") << named.out;
+    const std::optional<CheckRun> named =
+        checkSteady(sineAt(-12), amplitudeAt(-12), 0.0, "--check --input mic --seconds 1 --json");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->status, 0) << named->out;
+    EXPECT_EQ(field(named->out, "verdict"), "ok") << named->out;
 
-    const CheckRun text = check("--check --seconds 1");
+    const std::optional<CheckRun> steadyText =
+        checkSteady(sineAt(-12), amplitudeAt(-12), 0.0, "--check --seconds 1");
+    ASSERT_TRUE(steadyText);
+    const CheckRun& text = *steadyText;
     EXPECT_EQ(text.status, 0) << text.out;
     // The first line names the microphone itself (with its description when that differs).
     const std::string firstLine = text.out.substr(0, text.out.find('\n'));
@@ -220,7 +296,8 @@ TEST(LevelCheck, MonitorIsNoMicrophone) {
 // A microphone named while the default source is a monitor is the one listened to.
 TEST(LevelCheck, NamedMicrophoneWhileTheDefaultIsAMonitor) {
     rig::MicFeed feed(sineAt(-12), true);
-    ASSERT_TRUE(micSettled(amplitudeAt(-12), 0.0));
+    MicWatch watch(amplitudeAt(-12), 0.0);
+    ASSERT_TRUE(watch.settled());
     const MonitorAsDefault monitor;
     ASSERT_TRUE(monitor.set) << "the server never took the monitor as its default";
     const CheckRun run = check("--check --input mic --seconds 1 --json");

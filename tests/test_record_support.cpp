@@ -140,7 +140,13 @@ SampledRecordClick::SampledRecordClick(ProgramUnderTest& program) : sampler(prog
 
 BoxCloser::BoxCloser() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != seen_) {
+            seen_ = box;
+            return;
+        }
+        if (box != nullptr) {
+            seen_ = nullptr;
             texts.push_back(box->text().toStdString());
             titles.push_back(box->windowTitle().toStdString());
             box->accept();

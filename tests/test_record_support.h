@@ -34,7 +34,9 @@ private:
     std::optional<std::string> savedTmpdir_;
 };
 
-// Closes every modal message box as soon as it appears, keeping its text and title.
+// Closes every modal message box on the second look at it, keeping its text and title. A box is
+// seen open on two of this timer's ticks, and any timer of a shorter period started before it
+// opened (a WindowSampler) is due, and so runs, between the two however late the ticks come.
 class BoxCloser {
 public:
     BoxCloser();
@@ -43,6 +45,7 @@ public:
 
 private:
     QTimer timer_;
+    const QWidget* seen_ = nullptr;
 };
 
 // The runtimes and the state the way the program builds them, with the main window loaded. Message

@@ -249,6 +249,39 @@ INSTANTIATE_TEST_SUITE_P(
             -36.0}),
     [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
+// The playback fell behind once while it played (a stalled server): what played after the stall
+// arrives that much later, and the shift the sound layer reports puts it back. A shift before a
+// burst's middle counts for it; one after does not.
+TEST(SpeakerShifts, BurstsAfterAStallAreLookedForLater) {
+    const double stall = 120.5; // samples, off the grid
+    const std::size_t left = probeBurstStart(0);
+    const std::size_t right = probeBurstStart(1);
+    const std::size_t burst = probeBurst(0).size();
+    struct Case {
+        const char* name;
+        std::size_t from;
+        bool leftLate;
+        bool rightLate;
+    };
+    for (const Case& c :
+         {Case{"before_both", 0, true, true}, Case{"between_the_bursts", left + burst, false, true},
+          Case{"early_in_the_right_burst", right + burst / 4, false, true},
+          Case{"late_in_the_right_burst", right + 3 * burst / 4, false, false}}) {
+        const double late = stall / kMs;
+        const std::vector<std::int16_t> samples =
+            record({.left = Arrival{-20, 42.3 + (c.leftLate ? late : 0.0)},
+                    .right = Arrival{-20, 42.3 + (c.rightLate ? late : 0.0)},
+                    .playStart = 1234.25});
+        const std::vector<ProbeRecording::Shift> shifts{{c.from, stall}};
+        const SpeakerResult result = analyseProbe({samples, 1234.25, true, shifts});
+        EXPECT_NEAR(result.left.delayMs, 42.3, 0.1) << c.name;
+        EXPECT_NEAR(result.right.delayMs, 42.3, 0.1) << c.name;
+        // Without the shift, the late burst seems later by the stall.
+        const SpeakerResult unshifted = analyseProbe({samples, 1234.25, true});
+        EXPECT_NEAR(unshifted.right.delayMs, 42.3 + (c.rightLate ? late : 0.0), 0.1) << c.name;
+    }
+}
+
 // Room noise alone, at the level the check must stand and well above it, over many noises:
 // never heard. The highest correlation noise reaches is printed for the thresholds' record.
 TEST(SpeakerNoise, NoiseIsNeverHeard) {

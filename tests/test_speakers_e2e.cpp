@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, SpeakerRigs,
 TEST(SpeakerNoise, RoomNoiseIsNotHeard) {
     std::mt19937 random(3);
     std::normal_distribution<double> gauss(0.0, 32768.0 * std::pow(10.0, -30.0 / 20.0));
-    std::vector<std::int16_t> noise(rig::kMicRateHz * 2);
+    std::vector<std::int16_t> noise(static_cast<std::size_t>(rig::kMicRateHz) * 2);
     for (std::int16_t& v : noise) {
         v = static_cast<std::int16_t>(std::lround(gauss(random)));
     }
@@ -131,10 +131,10 @@ TEST(SpeakerNoise, RoomNoiseIsNotHeard) {
         << run.out;
 }
 
-// The round trip grows by the delay put in. The line's own latency stays the same while its
-// playback never runs dry; on a busy machine it may, and then it grows for good. So the line is
-// measured at 0 ms on both sides of the 200 ms run, and an attempt where those two disagree by
-// more than the spread of one run's timing (a few milliseconds) is the rig's drift, tried again.
+// The round trip grows by the delay put in, to a millisecond or two. The line's own latency stays
+// as it started through stalls of the line, but on PipeWire a stall of the whole graph can move
+// it by one graph cycle (about 5 ms) for good. So the line is measured at 0 ms on both sides of
+// the 200 ms run, and an attempt where those two disagree is the rig's, tried again.
 TEST(SpeakerDelay, RoundTripFollowsAnInsertedDelay) {
     const SpeakerLoop loop(std::string("delay ") + rig::shellQuoted(HC_DELAY_LINE_PATH));
     std::string record;
@@ -148,13 +148,13 @@ TEST(SpeakerDelay, RoundTripFollowsAnInsertedDelay) {
             trips[i] = number(run.out, "round_trip_ms");
             record += run.out;
         }
-        if (std::abs(trips[2] - trips[0]) > 6.0) {
+        if (std::abs(trips[2] - trips[0]) > 3.0) {
             continue;
         }
-        EXPECT_NEAR(trips[1] - (trips[0] + trips[2]) / 2.0, 200.0, 8.0) << record;
+        EXPECT_NEAR(trips[1] - (trips[0] + trips[2]) / 2.0, 200.0, 3.0) << record;
         return;
     }
-    FAIL() << "the delay line's own latency drifted in every attempt:\n" << record;
+    FAIL() << "the delay line's own latency moved in every attempt:\n" << record;
 }
 
 TEST(SpeakerMistakes, UsageAndMissingDevices) {

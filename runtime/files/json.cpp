@@ -73,6 +73,19 @@ JsonObject& JsonObject::null(std::string_view name) {
     return *this;
 }
 
+JsonObject& JsonObject::texts(std::string_view name, std::span<const std::string_view> values) {
+    key(name);
+    fields_ += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            fields_ += ',';
+        }
+        appendString(fields_, values[i]);
+    }
+    fields_ += ']';
+    return *this;
+}
+
 std::string JsonObject::line() const {
     return "{" + fields_ + "}\n";
 }

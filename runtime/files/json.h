@@ -1,6 +1,7 @@
 #pragma once
 // A writer of one flat JSON object, for what the program prints for scripts: names and texts
 // escaped, numbers with a fixed number of decimals, null where there is no value. Pure: no Qt.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ public:
     JsonObject& number(std::string_view name, double value, int places);
     JsonObject& boolean(std::string_view name, bool value);
     JsonObject& null(std::string_view name);
+    // A list of texts, in order.
+    JsonObject& texts(std::string_view name, std::span<const std::string_view> values);
     // The object on one line, ending in a newline.
     std::string line() const;
 

@@ -782,6 +782,13 @@ std::shared_ptr<TextPost> FormRuntime::statusPartPost(std::string_view statusBar
     return label != nullptr ? label->post() : nullptr;
 }
 
+void FormRuntime::setStatusPartClick(std::string_view statusBar, std::string_view name,
+                                     std::function<void()> clicked) {
+    if (StatusPartLabel* label = impl_->statusPart(statusBar, name)) {
+        label->setClick(std::move(clicked));
+    }
+}
+
 void FormRuntime::setContextMenu(std::function<std::vector<MenuEntry>()> entries) {
     impl_->menuEntries = std::move(entries);
 }

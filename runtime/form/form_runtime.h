@@ -136,6 +136,11 @@ public:
     // The post through which any thread sets the text of a named part; null when there is none.
     std::shared_ptr<TextPost> statusPartPost(std::string_view statusBar,
                                              std::string_view name) const;
+    // Makes a named part a button of the bar: a left click on it runs `clicked` (on the GUI
+    // thread), the pointer shows that it can be clicked, and it takes no room while its text is
+    // empty. An empty function makes it a plain part again.
+    void setStatusPartClick(std::string_view statusBar, std::string_view name,
+                            std::function<void()> clicked);
 
     // A right click anywhere on the window opens a menu of what `entries` gives, asked anew each
     // time it opens so that it shows what holds at that moment; no menu while it gives nothing,

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 
@@ -72,6 +73,9 @@ void StatusPartLabel::measure() {
              .whole = frame + label + text,
              .share = style_.share,
              .priority = style_.priority};
+    if (clicked_ && whole_.isEmpty()) {
+        need_ = {.least = 0, .whole = 0, .share = 0, .priority = style_.priority};
+    }
 }
 
 void StatusPartLabel::shorten() {
@@ -93,6 +97,25 @@ void StatusPartLabel::shorten() {
     }
     setText(style_.label + shown);
     setToolTip(shown == whole_ ? QString() : wholeText());
+}
+
+void StatusPartLabel::setClick(std::function<void()> clicked) {
+    clicked_ = std::move(clicked);
+    setCursor(clicked_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    measure();
+    changed_();
+}
+
+void StatusPartLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (clicked_ && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint())) {
+        event->accept();
+        // A copy: the handler may set another one.
+        const std::function<void()> clicked = clicked_;
+        clicked();
+        return;
+    }
+    QLabel::mouseReleaseEvent(event);
 }
 
 void StatusPartLabel::customEvent(QEvent* /*event*/) {

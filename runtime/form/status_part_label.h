@@ -5,6 +5,7 @@
 // (a verdict leading its figures), and a text without one is kept whole. Whatever is shortened is
 // shown whole in the tool tip. Other threads post its text through a TextPost: each request shows
 // the newest text; a held text stays until its hold ends, and the newest post follows then.
+// A part may be a button of the bar (setClick): it then takes no room while it says nothing.
 #include "runtime/form/status_layout.h"
 #include "runtime/form/text_post.h"
 
@@ -39,9 +40,11 @@ public:
     StatusPartNeed need() const { return need_; }
     // The bar's decision: this part is `width` pixels wide (0: left out).
     void setGivenWidth(int width);
+    void setClick(std::function<void()> clicked);
 
 protected:
     void customEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void showPosted();
@@ -53,6 +56,7 @@ private:
     QString whole_;
     int given_ = -1;
     StatusPartNeed need_;
+    std::function<void()> clicked_;
     std::shared_ptr<TextPost> post_ = std::make_shared<TextPost>();
 };
 

@@ -105,6 +105,9 @@ void SoundServer::Impl::onAnnounce(pa_mainloop_api* api, pa_defer_event* event, 
     if (self->devicesListener_) {
         self->devicesListener_(self->inUse());
     }
+    if (self->stateListener_) {
+        self->stateListener_(self->stateOf(self->inUse()));
+    }
 }
 
 void SoundServer::Impl::onContextEvent(pa_context* /*context*/, pa_subscription_event_type_t type,
@@ -122,6 +125,11 @@ void SoundServer::Impl::onContextEvent(pa_context* /*context*/, pa_subscription_
          kind != PA_SUBSCRIPTION_EVENT_CHANGE);
     if (relevant && !self->closing_) {
         self->refreshRoster();
+    }
+    // The devices' own state follows every change, volume and mute included: the causes of
+    // silence are read from it.
+    if (!self->closing_ && facility != PA_SUBSCRIPTION_EVENT_CLIENT) {
+        self->refreshState();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/sound/sound_server.h"
 
+#include "runtime/sound/device_state_server.h"
 #include "runtime/sound/sound_log.h"
 #include "runtime/sound/sound_server_impl.h"
 
@@ -67,11 +68,13 @@ SoundServer::Impl::~Impl() {
         }
         dropRoster();
         sweepPending(true);
+        dropState();
         if (announce_ != nullptr) {
             api()->defer_free(announce_);
             announce_ = nullptr;
         }
         devicesListener_ = nullptr;
+        stateListener_ = nullptr;
     }
     // Stop the thread before freeing what it touches; after stop() no callback can run.
     pa_threaded_mainloop_stop(loop_);
@@ -87,6 +90,7 @@ void SoundServer::Impl::connect() {
     dropRoster();
     // Requests of the old connection end with it, without an answer.
     sweepPending(true);
+    dropState();
     if (context_ != nullptr) {
         // Streams made on the old context keep it alive until their owners close them; they are
         // failed already and only wait to be released.
@@ -137,12 +141,14 @@ void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
                       [context](pa_context_success_cb_t done, void* data) {
                           return pa_context_subscribe(
                               context,
-                              static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
-                                                                  PA_SUBSCRIPTION_MASK_SINK |
-                                                                  PA_SUBSCRIPTION_MASK_SOURCE),
+                              static_cast<pa_subscription_mask_t>(
+                                  PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
+                                  PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_CARD |
+                                  PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
                               done, data);
                       });
         self->refreshRoster();
+        self->refreshState();
         for (ConnectionWatcher* watcher : self->watchers_) {
             watcher->onReconnected();
         }
@@ -155,6 +161,7 @@ void SoundServer::Impl::onContextState(pa_context* context, void* userdata) {
             self->connectFailed(pa_context_errno(context), "connecting to the sound server");
         }
         self->dropRoster();
+        self->dropState();
         // The server went away or refused us. Streams fail along with the context; their owners
         // learn of the next connection through their watchers.
         self->armTimer(self->retry_, kRetryPeriod);

@@ -33,6 +33,7 @@
 // Connecting never starts a sound server. The first attempt is waited for up to
 // kConnectTimeoutMs; with no server reachable the object stays usable, every operation fails
 // fast, and later attempts go on in the background.
+#include "runtime/sound/device_state.h"
 #include "runtime/sound/sound_devices.h"
 
 #include <functional>
@@ -93,6 +94,19 @@ public:
     // An empty function removes it; once that call has returned, the old one is never called
     // again.
     void setDevicesListener(std::function<void(const DevicesInUse&)> listener);
+
+    // What the server says about the devices in use now (mute, volume, jack, cards, our capture
+    // stream), kept current by its events; a caller right after connecting waits, bounded, for
+    // the first answer.
+    SoundState deviceState();
+    // Told the state of the devices in use (as deviceState() gives it) after every change of it
+    // or of the devices, with the same rules as the devices listener: on the mainloop thread with
+    // the lock held, never waiting nor calling back into this object.
+    void setStateListener(std::function<void(const SoundState&)> listener);
+    // Carries out one change of a device's state (what a fix does) and waits, bounded, for the
+    // server's word; not on the mainloop thread. A refusal leaves the device as it was and
+    // carries the server's reason.
+    ChangeResult apply(const DeviceChange& change);
 
     struct Impl;
     Impl& impl() { return *impl_; }

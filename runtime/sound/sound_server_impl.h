@@ -142,6 +142,19 @@ struct SoundServer::Impl {
     void requestOnStream(std::string_view operation, std::string_view device,
                          const std::function<pa_operation*(pa_stream_success_cb_t, void*)>& start);
 
+    // The devices' own state (device_state.cpp); lock held throughout. Asked of the server on
+    // every connection and after every event about a sink, source, card or source output, so
+    // that nothing is polled; a change of it is announced like a change of the devices.
+    void refreshState();
+    void dropState();
+    bool stateKnown() const;
+    void setStateListener(std::function<void(const SoundState&)> listener) {
+        stateListener_ = std::move(listener);
+    }
+    // The state of the devices in use (inUse(), the one answer to which they are), as last
+    // answered; serverReachable false without a connection.
+    SoundState stateOf(const DevicesInUse& inUse) const;
+
     // Lock held. A watcher is told about every new connection until it is removed.
     void watch(ConnectionWatcher* watcher);
     void unwatch(ConnectionWatcher* watcher);
@@ -201,6 +214,9 @@ private:
     int lastConnectError_ = 0;
     bool wasReady_ = false;
     pa_defer_event* announce_ = nullptr;
+    struct StateFollow;
+    std::unique_ptr<StateFollow> state_;
+    std::function<void(const SoundState&)> stateListener_;
 };
 
 } // namespace hc

@@ -38,8 +38,14 @@ inline std::string pulseDir() {
     return dir;
 }
 
-// Runs pulse-start or pulse-stop on the fixture's directory; the script's exit status.
+// Runs pulse-start or pulse-stop on the fixture's directory; the script's exit status. A test
+// binary started by hand, outside CTest, has no directory of its own: nothing is run then, since a
+// server started on a made-up path would answer every later client that names that path.
 inline int runFixtureScript(const char* script) {
+    if (std::getenv("HC_TEST_PULSE_DIR") == nullptr) {
+        ADD_FAILURE() << "HC_TEST_PULSE_DIR is not set: " << script << " not run";
+        return -1;
+    }
     const std::string command = shellQuoted(std::string(HC_TEST_FIXTURES_DIR) + "/" + script) +
                                 " " + shellQuoted(pulseDir()) + " >/dev/null";
     return std::system(command.c_str());

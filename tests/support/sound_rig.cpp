@@ -29,10 +29,19 @@ std::vector<std::string> parecMonitor(const std::string& source) {
             "--client-name=hc test monitor"};
 }
 
-std::vector<std::string> pacatMic(const char* sink) {
-    return {"pacat",        "--playback",        std::string("--device=") + sink,
-            "--raw",        "--format=s16le",    "--rate=" + std::to_string(kMicRateHz),
-            "--channels=1", "--latency-msec=50", "--client-name=hc test feed"};
+// A looped feed is a steady signal whose start nobody times: it gets a deep buffer, so that a
+// test machine busy with other work does not let it run dry, which the microphone would hear as a
+// step to silence. A feed played once is timed by its tests and keeps a short one.
+std::vector<std::string> pacatMic(const char* sink, bool loop) {
+    return {"pacat",
+            "--playback",
+            std::string("--device=") + sink,
+            "--raw",
+            "--format=s16le",
+            "--rate=" + std::to_string(kMicRateHz),
+            "--channels=1",
+            loop ? "--latency-msec=400" : "--latency-msec=50",
+            "--client-name=hc test feed"};
 }
 
 } // namespace
@@ -203,7 +212,7 @@ void MonitorCapture::stop() {
 }
 
 MicFeed::MicFeed(std::vector<std::int16_t> samples, bool loop, const char* sink)
-    : child_(pacatMic(sink), ChildPipe::Direction::WriteStdin), samples_(std::move(samples)),
+    : child_(pacatMic(sink, loop), ChildPipe::Direction::WriteStdin), samples_(std::move(samples)),
       loop_(loop) {
     // Writing to a child that has gone must fail with EPIPE, not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
