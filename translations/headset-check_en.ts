@@ -17,6 +17,96 @@
     </message>
 </context>
 <context>
+    <name>CauseBar</name>
+    <message>
+        <source>为什么没有声音</source>
+        <translation>Why there is no sound</translation>
+    </message>
+    <message>
+        <source>%1 无法更改: %2</source>
+        <translation>%1: could not be changed: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Causes</name>
+    <message>
+        <source>麦克风已静音</source>
+        <translation>Microphone muted</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>Unmute</translation>
+    </message>
+    <message>
+        <source>麦克风音量几乎为零</source>
+        <translation>Microphone volume near zero</translation>
+    </message>
+    <message>
+        <source>音量调到100%</source>
+        <translation>Set volume to 100%</translation>
+    </message>
+    <message>
+        <source>本程序的录音音量被调低或静音</source>
+        <translation>Recording volume of this program turned down or muted</translation>
+    </message>
+    <message>
+        <source>恢复录音音量</source>
+        <translation>Restore recording volume</translation>
+    </message>
+    <message>
+        <source>麦克风插孔显示未插入，请插好麦克风</source>
+        <translation>Microphone jack reports nothing plugged in; plug the microphone in</translation>
+    </message>
+    <message>
+        <source>耳机处于只能播放的模式，麦克风未启用</source>
+        <translation>Headset is in a playback-only mode; its microphone is off</translation>
+    </message>
+    <message>
+        <source>切换到带麦克风的模式</source>
+        <translation>Switch to a mode with microphone</translation>
+    </message>
+    <message>
+        <source>带麦克风的声卡已关闭</source>
+        <translation>Sound card with the microphone is turned off</translation>
+    </message>
+    <message>
+        <source>打开声卡</source>
+        <translation>Turn the card on</translation>
+    </message>
+    <message>
+        <source>没有找到麦克风，请插入一个</source>
+        <translation>No microphone found; please plug one in</translation>
+    </message>
+    <message>
+        <source>系统默认输入是扬声器的声音，不是麦克风</source>
+        <translation>Default input is the speakers&apos; sound, not a microphone</translation>
+    </message>
+    <message>
+        <source>改用麦克风</source>
+        <translation>Use the microphone</translation>
+    </message>
+    <message>
+        <source>连接不上系统的声音服务，无法播放和录音</source>
+        <translation>Cannot connect to the sound service; nothing can play or record</translation>
+    </message>
+    <message>
+        <source>扬声器已静音</source>
+        <translation>Speakers muted</translation>
+    </message>
+    <message>
+        <source>扬声器音量几乎为零</source>
+        <translation>Speaker volume near zero</translation>
+    </message>
+    <message>
+        <source>耳机插孔显示未插入，请插好耳机</source>
+        <translation>Headphone jack reports nothing plugged in; plug the headphones in</translation>
+    </message>
+    <message>
+        <source>声卡已关闭，没有可用的输出</source>
+        <translation>Sound card is turned off; no output available</translation>
+    </message>
+</context>
+<context>
     <name>ChannelTest</name>
     <message>
         <source>zh</source>
@@ -127,10 +217,6 @@
         <translation>Listen to the microphone without a window and play nothing; print its name, peak and RMS level in dBFS, the noise floor, the share of clipped samples and a verdict (silent, quiet, ok, clipping, no-microphone), and exit with a status below. The microphone is the system&apos;s default, or the one --input names; an --output named beside it must exist too.</translation>
     </message>
     <message>
-        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, or another status below. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
-        <translation>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, or another status below. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</translation>
-    </message>
-    <message>
         <source>With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with at most three decimals (default 3).</source>
         <translation>With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with at most three decimals (default 3).</translation>
     </message>
@@ -189,6 +275,27 @@
     <message>
         <source>--check and --list-devices work without a window</source>
         <translation>--check and --list-devices work without a window</translation>
+    </message>
+    <message>
+        <source>could not put right &quot;%1&quot; (%2): %3.</source>
+        <translation>could not put right &quot;%1&quot; (%2): %3.</translation>
+    </message>
+    <message>
+        <source>已修复: %1 (%2): %3</source>
+        <extracomment>A line of the command-line check: a cause, its code, what was done about it.</extracomment>
+        <translation>Fixed: %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>原因: %1 (%2)</source>
+        <translation>Cause: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound leaving the output to the microphone capturing it, as the sound server times both), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, or another status below. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
+        <translation>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound leaving the output to the microphone capturing it, as the sound server times both), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, or another status below. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</translation>
+    </message>
+    <message>
+        <source>With --check: put right what the devices&apos; own state explains (unmute, volume to 100 %, a card profile with a microphone, a microphone as the default input), print each change, listen again and exit by the new verdict. A change the server refuses is reported, and nothing after it is changed.</source>
+        <translation>With --check: put right what the devices&apos; own state explains (unmute, volume to 100 %, a card profile with a microphone, a microphone as the default input), print each change, listen again and exit by the new verdict. A change the server refuses is reported, and nothing after it is changed.</translation>
     </message>
 </context>
 <context>
@@ -506,6 +613,25 @@
     <message>
         <source>已经录制时间(秒):%1</source>
         <translation>Recorded: %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>SoundServer</name>
+    <message>
+        <source>refused</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>no sound server</source>
+        <translation>no sound server</translation>
+    </message>
+    <message>
+        <source>no answer from the sound server in time</source>
+        <translation>no answer from the sound server in time</translation>
+    </message>
+    <message>
+        <source>the sound server went away</source>
+        <translation>the sound server went away</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,96 @@
     </message>
 </context>
 <context>
+    <name>CauseBar</name>
+    <message>
+        <source>为什么没有声音</source>
+        <translation>为什么没有声音</translation>
+    </message>
+    <message>
+        <source>%1 无法更改: %2</source>
+        <translation>%1 无法更改: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Causes</name>
+    <message>
+        <source>麦克风已静音</source>
+        <translation>麦克风已静音</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>取消静音</translation>
+    </message>
+    <message>
+        <source>麦克风音量几乎为零</source>
+        <translation>麦克风音量几乎为零</translation>
+    </message>
+    <message>
+        <source>音量调到100%</source>
+        <translation>音量调到100%</translation>
+    </message>
+    <message>
+        <source>本程序的录音音量被调低或静音</source>
+        <translation>本程序的录音音量被调低或静音</translation>
+    </message>
+    <message>
+        <source>恢复录音音量</source>
+        <translation>恢复录音音量</translation>
+    </message>
+    <message>
+        <source>麦克风插孔显示未插入，请插好麦克风</source>
+        <translation>麦克风插孔显示未插入，请插好麦克风</translation>
+    </message>
+    <message>
+        <source>耳机处于只能播放的模式，麦克风未启用</source>
+        <translation>耳机处于只能播放的模式，麦克风未启用</translation>
+    </message>
+    <message>
+        <source>切换到带麦克风的模式</source>
+        <translation>切换到带麦克风的模式</translation>
+    </message>
+    <message>
+        <source>带麦克风的声卡已关闭</source>
+        <translation>带麦克风的声卡已关闭</translation>
+    </message>
+    <message>
+        <source>打开声卡</source>
+        <translation>打开声卡</translation>
+    </message>
+    <message>
+        <source>没有找到麦克风，请插入一个</source>
+        <translation>没有找到麦克风，请插入一个</translation>
+    </message>
+    <message>
+        <source>系统默认输入是扬声器的声音，不是麦克风</source>
+        <translation>系统默认输入是扬声器的声音，不是麦克风</translation>
+    </message>
+    <message>
+        <source>改用麦克风</source>
+        <translation>改用麦克风</translation>
+    </message>
+    <message>
+        <source>连接不上系统的声音服务，无法播放和录音</source>
+        <translation>连接不上系统的声音服务，无法播放和录音</translation>
+    </message>
+    <message>
+        <source>扬声器已静音</source>
+        <translation>扬声器已静音</translation>
+    </message>
+    <message>
+        <source>扬声器音量几乎为零</source>
+        <translation>扬声器音量几乎为零</translation>
+    </message>
+    <message>
+        <source>耳机插孔显示未插入，请插好耳机</source>
+        <translation>耳机插孔显示未插入，请插好耳机</translation>
+    </message>
+    <message>
+        <source>声卡已关闭，没有可用的输出</source>
+        <translation>声卡已关闭，没有可用的输出</translation>
+    </message>
+</context>
+<context>
     <name>ChannelTest</name>
     <message>
         <source>zh</source>
@@ -127,10 +217,6 @@
         <translation>不开窗口、不播放声音，只收听麦克风；打印它的名称、以 dBFS 表示的峰值和均方根电平、底噪、削波采样的比例和结论（silent、quiet、ok、clipping、no-microphone），然后以下面列出的状态退出。麦克风是系统默认的那个，或 --input 指定的那个；同时指定的 --output 也必须存在。</translation>
     </message>
     <message>
-        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound server taking the sound for the output to the microphone capturing it), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, or another status below. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
-        <translation>与 --check 一起使用：改为通过麦克风检查扬声器。先只在左声道播放一段噪声，再只在右声道播放（共约 3 秒），同时麦克风在收听。为每个声道打印是否听到及其 dBFS 电平，以及以毫秒计的往返延迟（从声音服务器接收要输出的声音到麦克风录到它），或无法测量。两个声道都听到时退出状态为 0，否则为 1，或下面列出的其他状态。适用于麦克风能听到输出的情况：扬声器，或把耳机的耳罩贴近它的麦克风。--output 和 --input 选择设备；--json 打印 left_heard、right_heard、left_level_db、right_level_db、round_trip_ms（未测量时为 null）和 confidence。</translation>
-    </message>
-    <message>
         <source>With --check: listen for N seconds, a plain decimal number from 0.5 to 3600 with at most three decimals (default 3).</source>
         <translation>与 --check 一起使用：收听 N 秒，N 为 0.5 到 3600 之间的普通十进制数，最多三位小数（默认 3）。</translation>
     </message>
@@ -189,6 +275,27 @@
     <message>
         <source>--check and --list-devices work without a window</source>
         <translation>--check 和 --list-devices 无需窗口即可使用</translation>
+    </message>
+    <message>
+        <source>could not put right &quot;%1&quot; (%2): %3.</source>
+        <translation>无法修复“%1”（%2）：%3。</translation>
+    </message>
+    <message>
+        <source>已修复: %1 (%2): %3</source>
+        <extracomment>A line of the command-line check: a cause, its code, what was done about it.</extracomment>
+        <translation>已修复: %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>原因: %1 (%2)</source>
+        <translation>原因: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>With --check: check the speakers through the microphone instead. A noise burst plays on the left channel alone, then on the right alone (about 3 seconds in all); the microphone listens meanwhile. Prints for each channel whether it was heard and its level in dBFS, and the round trip in milliseconds (from the sound leaving the output to the microphone capturing it, as the sound server times both), or that it could not be measured. Exits 0 when both channels are heard, 1 otherwise, or another status below. Works where the microphone can hear the output: speakers, or a headset&apos;s earcup held to its microphone. --output and --input choose the devices; --json prints left_heard, right_heard, left_level_db, right_level_db, round_trip_ms (null when not measured) and confidence.</source>
+        <translation>与 --check 一起使用：改为通过麦克风检查扬声器。先只在左声道播放一段噪声，再只在右声道播放（共约 3 秒），同时麦克风在收听。为每个声道打印是否听到及其 dBFS 电平，以及以毫秒计的往返延迟（从声音离开输出到麦克风录到它，均由声音服务器计时），或无法测量。两个声道都听到时退出状态为 0，否则为 1，或下面列出的其他状态。适用于麦克风能听到输出的情况：扬声器，或把耳机的耳罩贴近它的麦克风。--output 和 --input 选择设备；--json 打印 left_heard、right_heard、left_level_db、right_level_db、round_trip_ms（未测量时为 null）和 confidence。</translation>
+    </message>
+    <message>
+        <source>With --check: put right what the devices&apos; own state explains (unmute, volume to 100 %, a card profile with a microphone, a microphone as the default input), print each change, listen again and exit by the new verdict. A change the server refuses is reported, and nothing after it is changed.</source>
+        <translation>与 --check 一起使用：纠正设备自身状态所能解释的问题（取消静音、音量调到 100 %、切换到带麦克风的声卡模式、把麦克风设为默认输入），打印每项更改，重新收听并按新的结论退出。声音服务器拒绝的更改会被报告，其后的更改都不再进行。</translation>
     </message>
 </context>
 <context>
@@ -506,6 +613,25 @@
     <message>
         <source>已经录制时间(秒):%1</source>
         <translation>已经录制时间(秒):%1</translation>
+    </message>
+</context>
+<context>
+    <name>SoundServer</name>
+    <message>
+        <source>refused</source>
+        <translation>被拒绝</translation>
+    </message>
+    <message>
+        <source>no sound server</source>
+        <translation>没有声音服务</translation>
+    </message>
+    <message>
+        <source>no answer from the sound server in time</source>
+        <translation>声音服务没有及时应答</translation>
+    </message>
+    <message>
+        <source>the sound server went away</source>
+        <translation>声音服务已断开</translation>
     </message>
 </context>
 <context>
