@@ -89,7 +89,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoServer = 3;
 
 struct ExitStatus {
-    int code;
+    int code = 0;
     SourceText meaning;
 };
 
