@@ -74,30 +74,18 @@ std::vector<std::int16_t> sineAt(double peakDbfs, double offset = 0.0) {
 // silence, a feed starved on a busy machine), and the check is right to hear that as a sound.
 class MicWatch {
 public:
-    MicWatch(double peak, double mean)
-        : peak_(peak), mean_(mean),
-          parec_({"parec", "--device=mic", "--raw", "--format=s16le", "--rate=16000",
-                  "--channels=1", "--latency-msec=20", "--client-name=hc watch"},
-                 rig::ChildPipe::Direction::ReadStdout),
-          reader_([this] { read(); }) {}
-    ~MicWatch() {
-        parec_.terminate();
-        reader_.join();
-        parec_.stop();
-    }
-    MicWatch(const MicWatch&) = delete;
-    MicWatch& operator=(const MicWatch&) = delete;
+    MicWatch(double peak, double mean) : peak_(peak), mean_(mean) {}
 
     // Whether the feed came to its steady state within the deadline; from then on the watch
     // counts whatever departs from it.
     bool settled(std::chrono::milliseconds deadline = 10s) {
         return rig::eventually(
             [this] {
-                std::lock_guard guard(mutex_);
-                if (heard_.size() < kWindow || !steady(heard_.size() - kWindow)) {
+                const std::vector<std::int16_t> heard = listener_.samples();
+                if (heard.size() < kWindow || !steady(heard, heard.size() - kWindow)) {
                     return false;
                 }
-                from_ = heard_.size() - kWindow;
+                from_ = heard.size() - kWindow;
                 return true;
             },
             deadline);
@@ -105,20 +93,20 @@ public:
 
     // Whether every 64 ms heard since settled() held the steady state; then watches afresh.
     bool heldSteady() {
-        std::lock_guard guard(mutex_);
+        const std::vector<std::int16_t> heard = listener_.samples();
         bool held = true;
-        for (std::size_t at = from_; at + kWindow <= heard_.size(); at += kWindow / 4) {
-            held = held && steady(at);
+        for (std::size_t at = from_; at + kWindow <= heard.size(); at += kWindow / 4) {
+            held = held && steady(heard, at);
         }
-        from_ = heard_.size() >= kWindow ? heard_.size() - kWindow : 0;
+        from_ = heard.size() >= kWindow ? heard.size() - kWindow : 0;
         return held;
     }
 
 private:
     static constexpr std::size_t kWindow = 1024;
 
-    bool steady(std::size_t at) const {
-        const auto window = std::span(heard_).subspan(at, kWindow);
+    bool steady(std::span<const std::int16_t> heard, std::size_t at) const {
+        const auto window = heard.subspan(at, kWindow);
         double sum = 0.0;
         for (const std::int16_t v : window) {
             sum += v;
@@ -132,25 +120,10 @@ private:
         return std::abs(p - peak_) <= tolerance && std::abs(m - mean_) <= tolerance;
     }
 
-    void read() {
-        std::array<std::int16_t, 512> chunk{};
-        for (;;) {
-            const ssize_t got = ::read(parec_.fd(), chunk.data(), sizeof chunk);
-            if (got <= 0) {
-                return;
-            }
-            std::lock_guard guard(mutex_);
-            heard_.insert(heard_.end(), chunk.begin(), chunk.begin() + got / 2);
-        }
-    }
-
     double peak_;
     double mean_;
-    std::mutex mutex_;
-    std::vector<std::int16_t> heard_;
+    rig::MicListener listener_;
     std::size_t from_ = 0;
-    rig::ChildPipe parec_;
-    std::thread reader_;
 };
 
 // The check run while the microphone holds `feed` steady all along, as the watch heard it. A

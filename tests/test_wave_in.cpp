@@ -5,6 +5,7 @@
 #include "tests/support/sound_rig.h"
 #include "tests/support/wave_in_tap.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -29,23 +30,28 @@ std::vector<std::int16_t> counterSignal(std::size_t count) {
     return out;
 }
 
-// Counts the places where the counter does not go on by one. Zeros (silence before and after
-// the feed, or while the feeding client was late) are skipped: they are not samples of the feed.
-int breaksInCounter(const std::vector<std::int16_t>& samples, int* counted) {
-    int breaks = 0;
-    int previous = 0;
-    *counted = 0;
+// The places where the counter does not go on by one, as (last sample before, first after), and
+// how many counter samples there are. Zeros (silence before and after the feed, or while the
+// feeding client was late) are skipped: they are not samples of the feed.
+struct CounterBreaks {
+    std::vector<std::pair<std::int16_t, std::int16_t>> at;
+    int counted = 0;
+};
+
+CounterBreaks breaksInCounter(const std::vector<std::int16_t>& samples) {
+    CounterBreaks out;
+    std::int16_t previous = 0;
     for (const auto s : samples) {
         if (s == 0) {
             continue;
         }
-        ++*counted;
+        ++out.counted;
         if (previous != 0 && s != (previous == 32767 ? 1 : previous + 1)) {
-            ++breaks;
+            out.at.emplace_back(previous, s);
         }
         previous = s;
     }
-    return breaks;
+    return out;
 }
 
 class WaveInTest : public ::testing::Test {
@@ -66,25 +72,34 @@ TEST_F(WaveInTest, SlowRoutineLosesNoSamples) {
     WaveInTap capture;
     capture.sleepMs = 45;
     ASSERT_EQ(capture.open(server_), MMSYSERR_NOERROR);
+    // What the server itself delivered: on a busy machine the feeding client may be so late that
+    // the server skips part of the feed, and the layer cannot hand on what it never got.
+    const MicListener server;
     {
         MicFeed feed(signal, false);
         feed.waitPlayed();
     }
     // The routine is slower than real time: wait until it has caught up with the whole feed.
+    const int expected = breaksInCounter(server.samples()).counted - 2000;
     ASSERT_TRUE(eventually(
         [&] {
             std::lock_guard guard(capture.mutex);
-            int counted = 0;
-            breaksInCounter(capture.samples, &counted);
-            return counted >= static_cast<int>(signal.size()) - 2000;
+            return breaksInCounter(capture.samples).counted >= expected;
         },
         30s));
     capture.stop();
 
     std::lock_guard guard(capture.mutex);
-    int counted = 0;
-    EXPECT_EQ(breaksInCounter(capture.samples, &counted), 0);
-    EXPECT_GE(counted, static_cast<int>(signal.size()) - 2000);
+    const CounterBreaks heard = breaksInCounter(capture.samples);
+    const CounterBreaks delivered = breaksInCounter(server.samples());
+    EXPECT_GE(heard.counted, expected);
+    // Every break the layer handed on, the server made too.
+    for (const auto& at : heard.at) {
+        EXPECT_NE(std::find(delivered.at.begin(), delivered.at.end(), at), delivered.at.end())
+            << "the layer lost samples between " << at.first << " and " << at.second;
+    }
+    EXPECT_GE(delivered.counted, static_cast<int>(signal.size()) / 2)
+        << "the rig delivered less than half of the feed";
     EXPECT_FALSE(capture.sawForeignHeader);
     // Every block but the one handed back by the reset was full.
     for (std::size_t i = 0; i + 1 < capture.blockSizes.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "tests/support/sound_rig.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -209,6 +210,57 @@ void MonitorCapture::stop() {
         reader_.join();
     }
     child_.stop();
+}
+
+MicListener::MicListener()
+    : child_({"parec", "--device=mic", "--raw", "--format=s16le",
+              "--rate=" + std::to_string(kMicRateHz), "--channels=1", "--latency-msec=20",
+              "--client-name=hc second listener"},
+             ChildPipe::Direction::ReadStdout) {
+    if (!child_.running()) {
+        return;
+    }
+    reader_ = std::thread([this] {
+        std::array<std::uint8_t, 4096> chunk{};
+        std::size_t have = 0; // bytes in chunk, an odd one carried to the next read
+        for (;;) {
+            const ssize_t got = ::read(child_.fd(), chunk.data() + have, chunk.size() - have);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return;
+            }
+            have += static_cast<std::size_t>(got);
+            std::lock_guard guard(mutex_);
+            for (std::size_t i = 0; i + 1 < have; i += 2) {
+                heard_.push_back(static_cast<std::int16_t>(chunk[i] | (chunk[i + 1] << 8)));
+            }
+            const std::size_t carry = have % 2;
+            if (carry != 0) {
+                chunk[0] = chunk[have - 1];
+            }
+            have = carry;
+        }
+    });
+}
+
+MicListener::~MicListener() {
+    child_.terminate();
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+    child_.stop();
+}
+
+std::vector<std::int16_t> MicListener::samples() const {
+    std::lock_guard guard(mutex_);
+    return heard_;
+}
+
+std::size_t MicListener::count() const {
+    std::lock_guard guard(mutex_);
+    return heard_.size();
 }
 
 MicFeed::MicFeed(std::vector<std::int16_t> samples, bool loop, const char* sink)

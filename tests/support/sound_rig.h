@@ -88,6 +88,27 @@ private:
     std::thread reader_;
 };
 
+// A second listener on the microphone (16000 Hz mono s16), as any desktop may have, in the
+// background from construction until destroyed: what the server delivered to a client other
+// than the one under test, to tell the rig's own glitches from the program's.
+class MicListener {
+public:
+    MicListener();
+    ~MicListener();
+    MicListener(const MicListener&) = delete;
+    MicListener& operator=(const MicListener&) = delete;
+
+    // Every sample heard so far.
+    std::vector<std::int16_t> samples() const;
+    std::size_t count() const;
+
+private:
+    ChildPipe child_;
+    mutable std::mutex mutex_;
+    std::vector<std::int16_t> heard_;
+    std::thread reader_;
+};
+
 // Plays samples (16000 Hz mono s16) into the microphone's sink (or another sink of that format)
 // in the background, once or looped, until finished or destroyed.
 class MicFeed {
