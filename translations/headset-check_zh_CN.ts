@@ -295,7 +295,7 @@
     </message>
     <message>
         <source>With --check: put right what the devices&apos; own state explains (unmute, volume to 100 %, a card profile with a microphone, a microphone as the default input), print each change, listen again and exit by the new verdict. A change the server refuses is reported, and nothing after it is changed.</source>
-        <translation>与 --check 一起使用：纠正设备自身状态所能解释的问题（取消静音、音量调到 100 %、切换到带麦克风的声卡模式、把麦克风设为默认输入），打印每项更改，重新收听并按新的结论退出。声音服务器拒绝的更改会被报告，其后的更改都不再进行。</translation>
+        <translation>与 --check 一起使用：纠正设备自身状态所能解释的问题（取消静音、音量调到100%、切换到带麦克风的声卡模式、把麦克风设为默认输入），打印每项更改，重新收听并按新的结论退出。声音服务器拒绝的更改会被报告，其后的更改都不再进行。</translation>
     </message>
 </context>
 <context>
