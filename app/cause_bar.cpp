@@ -15,7 +15,7 @@ const StatusPartOptions kCausePartOptions{
 std::string lineOf(const Cause& cause) {
     std::string line(cause.text);
     if (!cause.fixText.empty()) {
-        line += " [" + std::string(cause.fixText) + "]";
+        line += " [" + cause.fixText + "]";
     }
     return line;
 }
@@ -104,8 +104,7 @@ bool CauseBar::apply(const Cause& cause) {
     }
     const ChangeResult result = sound_.apply(*cause.fix);
     if (!result.done) {
-        refusal_ =
-            std::string(cause.text) + " " + std::string(kFixRefusedText) + ": " + result.error;
+        refusal_ = withArgs(translated(kFixRefusedText), {cause.text, result.error});
     }
     update();
     return result.done;
@@ -129,7 +128,7 @@ std::vector<MenuEntry> CauseBar::menu() {
             continue;
         }
         if (lines.empty()) {
-            lines.push_back({MenuEntry::Kind::Heading, std::string(kCauseMenuHeading)});
+            lines.push_back({MenuEntry::Kind::Heading, translated(kCauseMenuHeading)});
         }
         MenuEntry item{MenuEntry::Kind::Item, lineOf(cause)};
         item.chosen = [this, cause] {

@@ -9,6 +9,7 @@
 // it through FormRuntime::post.
 #include "monitor/causes.h"
 #include "runtime/form/form_runtime.h"
+#include "runtime/language/text.h"
 #include "runtime/sound/sound_server.h"
 
 #include <functional>
@@ -20,9 +21,9 @@
 
 namespace hc {
 
-inline constexpr std::string_view kCauseMenuHeading = "为什么没有声音";
-// Said in the part, and in the menu, after a fix the server refused.
-inline constexpr std::string_view kFixRefusedText = "无法更改";
+inline constexpr SourceText kCauseMenuHeading = HC_TR_NOOP("CauseBar", "为什么没有声音");
+// Said in the part after a fix the server refused: the cause, then the server's reason.
+inline constexpr SourceText kFixRefusedText = HC_TR_NOOP("CauseBar", "%1 无法更改: %2");
 
 // The part's text for `causes`: the first cause and its fix's words; empty when there is none.
 std::string causeLineText(const std::vector<Cause>& causes);

@@ -5,7 +5,9 @@
 #include "app/speaker_command.h"
 #include "monitor/causes.h"
 #include "monitor/level.h"
+#include "runtime/files/command_line.h"
 #include "runtime/files/headless_run.h"
+#include "runtime/language/text.h"
 #include "runtime/sound/input_listener.h"
 #include "runtime/sound/sound_server.h"
 
@@ -57,7 +59,7 @@ Listened listen(SoundServer& sound, const CommandLine& line, std::chrono::millis
     if (now.inUse.input.name.empty()) {
         // The default source is a monitor, or there is no source at all.
         out.failure = kExitUsage;
-        out.mistake = "no microphone to listen to.";
+        out.mistake = HC_TR("CommandLine", "no microphone to listen to.");
         return out;
     }
     out.microphone = now.inUse.input;
@@ -70,9 +72,11 @@ Listened listen(SoundServer& sound, const CommandLine& line, std::chrono::millis
                       [&meter](std::span<const std::uint8_t> bytes) { meter.addBytes(bytes); });
     if (heard.status != ListenOutcome::Status::Heard) {
         out.failure = sound.connected() ? kExitUsage : kExitNoServer;
-        out.mistake = heard.status == ListenOutcome::Status::Lost
-                          ? "the microphone \"" + name + "\" went away."
-                          : "the microphone \"" + name + "\" could not be listened to.";
+        out.mistake =
+            heard.status == ListenOutcome::Status::Lost
+                ? withArgs(HC_TR("CommandLine", "the microphone \"%1\" went away."), {name})
+                : withArgs(HC_TR("CommandLine", "the microphone \"%1\" could not be listened to."),
+                           {name});
         return out;
     }
     out.figures = meter.figures();
@@ -89,12 +93,14 @@ bool applyFixes(SoundServer& sound, const std::vector<Cause>& causes, bool& chan
         }
         const ChangeResult result = sound.apply(*cause.fix);
         if (!result.done) {
-            printMistake("could not put right \"" + std::string(cause.text) + "\" (" +
-                         std::string(causeKey(cause.code)) + "): " + result.error + ".");
+            printMistake(withArgs(HC_TR("CommandLine", "could not put right \"%1\" (%2): %3."),
+                                  {cause.text, causeKey(cause.code), result.error}));
             return false;
         }
-        std::fprintf(stdout, "已修复: %s (%s): %s\n", std::string(cause.text).c_str(),
-                     std::string(causeKey(cause.code)).c_str(), std::string(cause.fixText).c_str());
+        //: A line of the command-line check: a cause, its code, what was done about it.
+        const std::string done = withArgs(HC_TR("CommandLine", "已修复: %1 (%2): %3"),
+                                          {cause.text, causeKey(cause.code), cause.fixText});
+        std::fprintf(stdout, "%s\n", done.c_str());
         std::fflush(stdout);
         changed = true;
     }
@@ -116,8 +122,9 @@ int report(const Listened& listened, bool json, std::chrono::milliseconds durati
             // default input, a card switched off); the server's absence is the mistake itself.
             for (const Cause& cause : causes) {
                 if (cause.code != CauseCode::NoServer) {
-                    std::fprintf(stdout, "原因: %s (%s)\n", std::string(cause.text).c_str(),
-                                 std::string(causeKey(cause.code)).c_str());
+                    const std::string line = withArgs(HC_TR("CommandLine", "原因: %1 (%2)"),
+                                                      {cause.text, causeKey(cause.code)});
+                    std::fprintf(stdout, "%s\n", line.c_str());
                 }
             }
         }
@@ -135,8 +142,9 @@ int report(const Listened& listened, bool json, std::chrono::milliseconds durati
     }
     std::fputs(out.c_str(), stdout);
     if (listened.samples * 1000 < static_cast<std::size_t>(duration.count()) * kListenRateHz) {
-        printMistake("the microphone delivered only " + std::to_string(listened.samples) +
-                     " samples in the time allowed.");
+        printMistake(withArgs(
+            HC_TR("CommandLine", "the microphone delivered only %1 samples in the time allowed."),
+            {std::to_string(listened.samples)}));
     }
     return listened.figures.verdict == Verdict::Ok ? kExitOk : kExitNotOk;
 }
@@ -171,8 +179,10 @@ int runCheck(int& argc, char** argv, const CommandLine& line) {
         const std::string text = line.value("seconds");
         const std::optional<double> parsed = checkSeconds(text);
         if (!parsed) {
-            printMistake("--seconds wants a plain number of seconds from 0.5 to 3600, not \"" +
-                         text + "\". See --help.");
+            printMistake(withArgs(HC_TR("CommandLine", "--seconds wants a plain number of "
+                                                       "seconds from 0.5 to 3600, not \"%1\". "
+                                                       "See --help."),
+                                  {text}));
             return kExitUsage;
         }
         seconds = *parsed;

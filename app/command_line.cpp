@@ -2,6 +2,7 @@
 
 #include "app/device_names.h"
 #include "runtime/files/json.h"
+#include "runtime/language/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,30 +50,33 @@ std::optional<std::string> mixUp(const CommandLine& command) {
         const bool met =
             command.has(rule.needed) || (!rule.orNeeded.empty() && command.has(rule.orNeeded));
         if (command.has(rule.option) && !met) {
-            return "--" + std::string(rule.option) + " goes with --" + std::string(rule.needed) +
-                   (rule.orNeeded.empty() ? "" : " or --" + std::string(rule.orNeeded)) + ".";
+            return rule.orNeeded.empty()
+                       ? withArgs(HC_TR("CommandLine", "--%1 goes with --%2."),
+                                  {rule.option, rule.needed})
+                       : withArgs(HC_TR("CommandLine", "--%1 goes with --%2 or --%3."),
+                                  {rule.option, rule.needed, rule.orNeeded});
         }
     }
     for (const Clash& rule : kClashes) {
         if (command.has(rule.option) && command.has(rule.other)) {
-            return "--" + std::string(rule.option) + " and --" + std::string(rule.other) +
-                   " do not go together.";
+            return withArgs(HC_TR("CommandLine", "--%1 and --%2 do not go together."),
+                            {rule.option, rule.other});
         }
     }
     return std::nullopt;
 }
 
-void listSection(std::string& out, std::string_view heading, const std::vector<SoundDevice>& list,
+void listSection(std::string& out, const std::string& heading, const std::vector<SoundDevice>& list,
                  const std::string& defaultName, std::size_t nameWidth) {
-    out += std::string(heading) + ":\n";
+    out += heading + "\n";
     if (list.empty()) {
-        out += "  (none)\n";
+        out += "  " + HC_TR("CommandLine", "(none)") + "\n";
     }
     for (const SoundDevice& device : list) {
         const bool isDefault = device.name == defaultName;
         out += (isDefault ? "* " : "  ") + device.name +
                std::string(nameWidth - device.name.size() + 2, ' ') + device.description +
-               (isDefault ? " (default)" : "") + "\n";
+               (isDefault ? " " + HC_TR("CommandLine", "(default)") : "") + "\n";
     }
 }
 
@@ -123,17 +127,17 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 
 std::string helpText() {
     std::string text = commandLineHelp(kProgramName, kProgramSummary, kCommandOptions);
-    text += "\nExit status:\n";
+    text += "\n" + HC_TR("CommandLine", "Exit status:") + "\n";
     for (const ExitStatus& status : kExitStatuses) {
         text += "  " + std::to_string(status.code) + "  " +
-                wrappedText(status.meaning, 79, "     ").substr(5) + "\n";
+                wrappedText(translated(status.meaning), 79, "     ").substr(5) + "\n";
     }
     return text;
 }
 
 std::optional<int> answerWithoutSound(const CommandLine& command) {
     if (!command.error.empty()) {
-        printMistake(command.error + " See --help.");
+        printMistake(withArgs(HC_TR("CommandLine", "%1 See --help."), {command.error}));
         return kExitUsage;
     }
     if (command.has("help")) {
@@ -145,7 +149,7 @@ std::optional<int> answerWithoutSound(const CommandLine& command) {
         return kExitOk;
     }
     if (const std::optional<std::string> mistake = mixUp(command)) {
-        printMistake(*mistake + " See --help.");
+        printMistake(withArgs(HC_TR("CommandLine", "%1 See --help."), {*mistake}));
         return kExitUsage;
     }
     return std::nullopt;
@@ -185,8 +189,10 @@ std::string deviceListing(const SoundDevices& devices) {
         }
     }
     std::string out;
-    listSection(out, "Outputs", devices.outputs, devices.defaultOutput, nameWidth);
-    listSection(out, "Inputs", devices.inputs, devices.defaultInput, nameWidth);
+    listSection(out, HC_TR("CommandLine", "Outputs:"), devices.outputs, devices.defaultOutput,
+                nameWidth);
+    listSection(out, HC_TR("CommandLine", "Inputs:"), devices.inputs, devices.defaultInput,
+                nameWidth);
     return out;
 }
 

@@ -11,13 +11,13 @@ namespace {
 // The device parts: the label always shown, a long name shortened in the middle, since the ends
 // of names tell devices apart ("... Headphones" and "... HDMI 2"); a second in priority only to
 // the level's verdict.
-StatusPartOptions devicePart(std::string_view label) {
+StatusPartOptions devicePart(const SourceText& label) {
     return {
-        .label = std::string(label), .elideMiddle = true, .leastEms = 3, .share = 1, .priority = 2};
+        .label = translated(label), .elideMiddle = true, .leastEms = 3, .share = 1, .priority = 2};
 }
 
 std::string nameOrNone(const SoundDevice& device) {
-    return device.name.empty() ? std::string(kNoDeviceName) : device.description;
+    return device.name.empty() ? translated(kNoDeviceName) : device.description;
 }
 
 // What a line says of a device: its description, and where another device of the list has the
@@ -30,14 +30,14 @@ std::string lineText(const std::vector<SoundDevice>& list, const SoundDevice& de
 }
 
 // One list's lines, each item bound to the device it names as it is made.
-void addList(std::vector<MenuEntry>& lines, std::string_view heading,
+void addList(std::vector<MenuEntry>& lines, const SourceText& heading,
              const std::vector<SoundDevice>& list, const std::string& chosen,
              const std::string& systemDefault,
              const std::function<void(const std::string&)>& choose) {
     const bool chosenThere = findDevice(list, chosen) != nullptr;
-    lines.push_back({MenuEntry::Kind::Heading, std::string(heading)});
+    lines.push_back({MenuEntry::Kind::Heading, translated(heading)});
     // "系统默认" says which device that is now.
-    std::string defaultText(kSystemDefaultText);
+    std::string defaultText = translated(kSystemDefaultText);
     if (const SoundDevice* current = findDevice(list, systemDefault)) {
         defaultText += " (" + lineText(list, *current) + ")";
     }
@@ -135,7 +135,7 @@ void DeviceChoice::showDevicesInUse(const DevicesInUse& inUse) {
     const auto text = [](const SoundDevice& device, const std::string& chosen) {
         std::string line = deviceInUseText(device);
         if (!chosen.empty() && device.name != chosen) {
-            line += std::string(kChosenGoneText);
+            line += translated(kChosenGoneText);
         }
         return line;
     };

@@ -9,6 +9,7 @@
 #include "app/command_options.h"
 #include "runtime/files/settings.h"
 #include "runtime/form/form_runtime.h"
+#include "runtime/language/text.h"
 #include "runtime/sound/sound_server.h"
 
 #include <functional>
@@ -25,10 +26,10 @@ struct DeviceRequest {
     std::string input;
 };
 
-inline constexpr std::string_view kSystemDefaultText = "系统默认";
-inline constexpr std::string_view kOutputHeading = "输出设备";
-inline constexpr std::string_view kInputHeading = "输入设备";
-inline constexpr std::string_view kNoDeviceName = "无";
+inline constexpr SourceText kSystemDefaultText = HC_TR_NOOP("DeviceChoice", "系统默认");
+inline constexpr SourceText kOutputHeading = HC_TR_NOOP("DeviceChoice", "输出设备");
+inline constexpr SourceText kInputHeading = HC_TR_NOOP("DeviceChoice", "输入设备");
+inline constexpr SourceText kNoDeviceName = HC_TR_NOOP("DeviceChoice", "无");
 // Settings keys of the remembered choice.
 inline constexpr std::string_view kOutputKey = "devices/output";
 inline constexpr std::string_view kInputKey = "devices/input";
@@ -36,14 +37,15 @@ inline constexpr std::string_view kInputKey = "devices/input";
 // The status parts naming the devices in use, and their labels.
 inline constexpr std::string_view kOutputPart = "output";
 inline constexpr std::string_view kInputPart = "input";
-inline constexpr std::string_view kOutputLabel = "输出: ";
-inline constexpr std::string_view kInputLabel = "输入: ";
+inline constexpr SourceText kOutputLabel = HC_TR_NOOP("DeviceChoice", "输出: ");
+inline constexpr SourceText kInputLabel = HC_TR_NOOP("DeviceChoice", "输入: ");
 
 // The status text naming a device in use (an empty name: none).
 std::string deviceInUseText(const SoundDevice& device);
 
 // Said after the device in use when the chosen one is not there and the default stands in.
-inline constexpr std::string_view kChosenGoneText = " (所选设备不在，使用系统默认)";
+inline constexpr SourceText kChosenGoneText =
+    HC_TR_NOOP("DeviceChoice", " (所选设备不在，使用系统默认)");
 
 // The menu's lines for what the server offers: a heading, "系统默认" (with the device that is
 // now) and every output, then a separator, a heading, "系统默认" and every input. Devices with the

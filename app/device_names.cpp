@@ -1,6 +1,7 @@
 #include "app/device_names.h"
 
 #include "app/command_options.h"
+#include "runtime/language/text.h"
 
 #include <cstdio>
 
@@ -16,19 +17,25 @@ std::string mistakeIn(std::string_view option, const std::string& name,
     if (kind == (wantsOutput ? DeviceKind::Output : DeviceKind::Microphone)) {
         return {};
     }
-    const std::string quoted = "'" + name + "'";
     switch (kind) {
     case DeviceKind::Output:
-        return quoted + " is an output, not a microphone";
+        return withArgs(HC_TR("CommandLine", "'%1' is an output, not a microphone"), {name});
     case DeviceKind::Microphone:
-        return quoted + " is a microphone, not an output";
+        return withArgs(HC_TR("CommandLine", "'%1' is a microphone, not an output"), {name});
     case DeviceKind::Monitor:
-        return quoted + " is the monitor of an output (what it plays), not " +
-               (wantsOutput ? "an output" : "a microphone");
+        return withArgs(
+            wantsOutput
+                ? HC_TR("CommandLine", "'%1' is the monitor of an output (what it plays), not an "
+                                       "output")
+                : HC_TR("CommandLine", "'%1' is the monitor of an output (what it plays), not a "
+                                       "microphone"),
+            {name});
     case DeviceKind::Unknown:
         break;
     }
-    return "no " + std::string(option) + " named " + quoted;
+    return withArgs(wantsOutput ? HC_TR("CommandLine", "no output named '%1'")
+                                : HC_TR("CommandLine", "no input named '%1'"),
+                    {name});
 }
 
 } // namespace
@@ -46,7 +53,7 @@ bool namedDevicesOffered(const CommandLine& command, const SoundDevices& offered
         }
         const std::string mistake = mistakeIn(option, command.value(option), offered);
         if (!mistake.empty()) {
-            printMistake(mistake + "; see --list-devices.");
+            printMistake(withArgs(HC_TR("CommandLine", "%1; see --list-devices."), {mistake}));
             allOffered = false;
         }
     }
@@ -54,8 +61,9 @@ bool namedDevicesOffered(const CommandLine& command, const SoundDevices& offered
 }
 
 std::string noServerText(ServerReply reply) {
-    return reply == ServerReply::NoAnswer ? "the sound server did not answer in time."
-                                          : "no sound server is reachable.";
+    return reply == ServerReply::NoAnswer
+               ? HC_TR("CommandLine", "the sound server did not answer in time.")
+               : HC_TR("CommandLine", "no sound server is reachable.");
 }
 
 } // namespace hc

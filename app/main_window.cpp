@@ -13,6 +13,7 @@
 #include "monitor/surfaces.h"
 #include "recording/record_playback.h"
 #include "runtime/files/settings.h"
+#include "runtime/language/translations.h"
 #include "runtime/sound/media_runtime.h"
 #include "runtime/sound/sound_server.h"
 #include "runtime/sound/wave_record.h"
@@ -182,6 +183,8 @@ void loadMainWindow(Program& program) {
 }
 
 int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
+    // First of all, before any other thread: every text from here on is in the user's language.
+    Translations translations(localeFromEnvironment());
     // The command line is read before the toolkit starts, so that --help and mistakes need no
     // screen, and device names are checked before there is a window.
     const CommandLine command = parseCommandLine(argumentsOf(argc, argv), kCommandOptions);
@@ -195,7 +198,9 @@ int runProgram(int& argc, char** argv, WaveInProc captureNotice) {
     if (const std::optional<int> status = answerWithSound(command, sound)) {
         return *status;
     }
-    FormRuntime form(argc, argv, "--check and --list-devices work without a window");
+    FormRuntime form(argc, argv,
+                     HC_TR("CommandLine", "--check and --list-devices work without a window"));
+    translations.installToolkitCatalogue();
     Settings settings(kSettingsFile);
     // Before anything plays or records, so the first sound already goes where the choice says.
     DeviceChoice devices(form, sound, settings, requestedDevices(command));

@@ -1,8 +1,10 @@
 #include "app/speaker_command.h"
 
+#include "app/check.h"
 #include "app/command_options.h"
 #include "app/device_names.h"
 #include "runtime/files/headless_run.h"
+#include "runtime/language/text.h"
 #include "runtime/sound/sound_server.h"
 #include "speakers/speaker_run.h"
 
@@ -38,10 +40,11 @@ int runSpeakerCheck(int& argc, char** argv, const CommandLine& line) {
                                                         : kExitNotOk;
     }
     const SpeakerResult& result = outcome.result;
-    const std::string report = line.has("json")
-                                   ? speakerResultJson(outcome.output, outcome.input, result)
-                                   : "output: " + outcome.output + "\ninput: " + outcome.input +
-                                         "\n" + speakerResultText(result) + "\n";
+    const std::string report =
+        line.has("json") ? speakerResultJson(outcome.output, outcome.input, result)
+                         : withArgs(HC_TR("CommandLine", "output: %1"), {outcome.output}) + "\n" +
+                               withArgs(HC_TR("CommandLine", "input: %1"), {outcome.input}) + "\n" +
+                               speakerResultText(result) + "\n";
     std::fputs(report.c_str(), stdout);
     return result.bothHeard() ? kExitOk : kExitNotOk;
 }

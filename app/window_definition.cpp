@@ -8,10 +8,14 @@ namespace hc {
 
 namespace {
 
-constexpr std::array kChannelItems = {ComboItem{"单声道", 1}, ComboItem{"立体声双声道", 2}};
-constexpr std::array kRateItems = {ComboItem{"8000HZ", 8000}, ComboItem{"11025HZ", 11025},
-                                   ComboItem{"22050HZ", 22050}, ComboItem{"44100HZ", 44100}};
-constexpr std::array kBitsItems = {ComboItem{"8字节", 8}, ComboItem{"16字节", 16}};
+constexpr std::array kChannelItems = {ComboItem{HC_TR_NOOP("MainWindow", "单声道"), 1},
+                                      ComboItem{HC_TR_NOOP("MainWindow", "立体声双声道"), 2}};
+constexpr std::array kRateItems = {ComboItem{HC_TR_NOOP("MainWindow", "8000HZ"), 8000},
+                                   ComboItem{HC_TR_NOOP("MainWindow", "11025HZ"), 11025},
+                                   ComboItem{HC_TR_NOOP("MainWindow", "22050HZ"), 22050},
+                                   ComboItem{HC_TR_NOOP("MainWindow", "44100HZ"), 44100}};
+constexpr std::array kBitsItems = {ComboItem{HC_TR_NOOP("MainWindow", "8字节"), 8},
+                                   ComboItem{HC_TR_NOOP("MainWindow", "16字节"), 16}};
 
 using K = ControlKind;
 
@@ -24,7 +28,7 @@ const std::array<ControlDefinition, 23>& controls() {
          .y = 114,
          .width = 255,
          .height = 24,
-         .text = "麦克风测试-反馈曲线(吹话筒会动 即为正常)"},
+         .text = HC_TR_NOOP("MainWindow", "麦克风测试-反馈曲线(吹话筒会动 即为正常)")},
         {.name = "标签1",
          .kind = K::Label,
          .parent = "分组框2",
@@ -60,7 +64,7 @@ const std::array<ControlDefinition, 23>& controls() {
          .y = 157,
          .width = 50,
          .height = 24,
-         .text = "停止"},
+         .text = HC_TR_NOOP("MainWindow", "停止")},
         {.name = "按钮1",
          .kind = K::Button,
          .parent = "分组框1",
@@ -68,7 +72,7 @@ const std::array<ControlDefinition, 23>& controls() {
          .y = 173,
          .width = 50,
          .height = 24,
-         .text = "播放"},
+         .text = HC_TR_NOOP("MainWindow", "播放")},
         {.name = "时钟1",
          .kind = K::Timer,
          .x = 392,
@@ -106,21 +110,21 @@ const std::array<ControlDefinition, 23>& controls() {
          .y = 11,
          .width = 275,
          .height = 218,
-         .text = "耳机测试-反馈曲线"},
+         .text = HC_TR_NOOP("MainWindow", "耳机测试-反馈曲线")},
         {.name = "分组框1",
          .kind = K::GroupBox,
          .x = 290,
          .y = 11,
          .width = 275,
          .height = 218,
-         .text = "耳机测试部分"},
+         .text = HC_TR_NOOP("MainWindow", "耳机测试部分")},
         {.name = "停止录音",
          .kind = K::Button,
          .x = 32,
          .y = 560,
          .width = 81,
          .height = 24,
-         .text = "停止获取数据",
+         .text = HC_TR_NOOP("MainWindow", "停止获取数据"),
          .disabled = true,
          .tabStop = true},
         {.name = "开始录音",
@@ -129,7 +133,7 @@ const std::array<ControlDefinition, 23>& controls() {
          .y = 528,
          .width = 81,
          .height = 24,
-         .text = "开始获取数据",
+         .text = HC_TR_NOOP("MainWindow", "开始获取数据"),
          .tabStop = true},
         {.name = "状态条1",
          .kind = K::StatusBar,
@@ -137,7 +141,7 @@ const std::array<ControlDefinition, 23>& controls() {
          .y = 524,
          .width = 359,
          .height = 20,
-         .text = "程序已准备好。。。。"},
+         .text = HC_TR_NOOP("MainWindow", "程序已准备好。。。。")},
         {.name = "组合框3",
          .kind = K::ComboBox,
          .x = 256,
@@ -170,14 +174,14 @@ const std::array<ControlDefinition, 23>& controls() {
          .y = 536,
          .width = 167,
          .height = 25,
-         .text = "测试耳机"},
+         .text = HC_TR_NOOP("MainWindow", "测试耳机")},
         {.name = "录音按钮",
          .kind = K::Button,
          .x = 200,
          .y = 236,
          .width = 167,
          .height = 25,
-         .text = "录制一段声音并试听"},
+         .text = HC_TR_NOOP("MainWindow", "录制一段声音并试听")},
     }};
     return table;
 }
@@ -205,7 +209,9 @@ constexpr std::array<EventBinding, 16> kEvents = {{
 
 const WindowDefinition& mainWindowDefinition() {
     static const WindowDefinition definition{
-        .caption = "耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 " HC_VERSION,
+        .caption = HC_TR_NOOP(
+            "MainWindow", "耳机与麦克风检测 headset-check © 2026 headset-check 开发者 · 版本 %1"),
+        .captionArgument = HC_VERSION,
         .outerWidth = 580,
         .outerHeight = 310,
         .clientWidth = 574,

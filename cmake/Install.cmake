@@ -14,6 +14,7 @@ install(FILES ${hc_desktop_dir}/headset-check.desktop
 install(FILES ${HC_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${hc_desktop_dir}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${HC_MANUAL_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${HC_MANUAL_PAGE_ZH}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
 
 # The changelog and the copyright file in the places and formats Debian's policy asks for. The
 # changelog's date is the release date, not the build's, so rebuilding gives the same package;

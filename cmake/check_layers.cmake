@@ -1,5 +1,6 @@
 # Script mode: fails when a source folder includes from a folder above or beside its own. The
 # layers, bottom up:
+#   runtime/language                     texts marked for translation and their catalogues
 #   runtime/draw, runtime/files          drawing, pictures and the Fourier transform; WAV files,
 #                                        settings and the command line
 #   runtime/sound, runtime/form, assets/ the sound server (over files) and the window toolkit
@@ -14,12 +15,13 @@
 # libjpeg): a file anywhere else that does is refused too. Run by the build (target hc_layers) over the files present at that moment, so a new
 # file is checked without configuring again.
 #   cmake -DSOURCE_DIR=<top of the tree> -P check_layers.cmake
-set(runtime_all runtime/draw runtime/files runtime/sound runtime/form)
-set(allowed_runtime/draw runtime/draw)
-set(allowed_runtime/files runtime/files)
-set(allowed_runtime/sound runtime/sound runtime/files)
-set(allowed_runtime/form runtime/form runtime/draw)
-set(allowed_assets assets)
+set(runtime_all runtime/language runtime/draw runtime/files runtime/sound runtime/form)
+set(allowed_runtime/language runtime/language)
+set(allowed_runtime/draw runtime/draw runtime/language)
+set(allowed_runtime/files runtime/files runtime/language)
+set(allowed_runtime/sound runtime/sound runtime/files runtime/language)
+set(allowed_runtime/form runtime/form runtime/draw runtime/language)
+set(allowed_assets assets runtime/language)
 set(allowed_state state ${runtime_all})
 set(allowed_monitor monitor state ${runtime_all} assets)
 set(allowed_headphone headphone state ${runtime_all} assets)
@@ -83,7 +85,8 @@ foreach(folder IN LISTS layered_folders)
 endforeach()
 
 if(violations)
-    message(FATAL_ERROR "A folder includes from a folder above it or beside it (runtime/draw, "
+    message(FATAL_ERROR "A folder includes from a folder above it or beside it (runtime/language "
+                        "-> runtime/draw, "
                         "runtime/files -> runtime/sound, runtime/form, assets/ -> state/ -> "
                         "monitor/, headphone/, recording/, speakers/ -> app/):\n${violations}")
 endif()

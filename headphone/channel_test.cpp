@@ -2,6 +2,7 @@
 
 #include "assets/assets.h"
 #include "runtime/form/form_runtime.h"
+#include "runtime/language/text.h"
 #include "runtime/sound/media_runtime.h"
 
 namespace hc {
@@ -12,34 +13,41 @@ constexpr std::string_view kCanvas = "画板3";
 constexpr std::string_view kPlayButton = "按钮1";
 constexpr std::string_view kCycleTimer = "时钟1";
 
+// The voice speaks the window's language. Which clips that is, the catalogue says, as the
+// toolkit's catalogues say which way a language is written: a language whose translators have no
+// clips of their own keeps a voice the program carries.
+std::string voiceLanguage() {
+    //: The language of the voice clips that name the side playing: a code of a voice the
+    //: program carries (zh, en).
+    return HC_TR("ChannelTest", "zh");
+}
+
 } // namespace
 
-const ChannelMedia& channelMedia(TestChannel channel) {
-    static const ChannelMedia left{"透明标签1", assets::leftPicture, assets::leftSound};
-    static const ChannelMedia right{"透明标签2", assets::rightPicture, assets::rightSound};
-    static const ChannelMedia both{"透明标签3", assets::bothPicture, assets::bothSound};
+ChannelMedia channelMedia(TestChannel channel) {
+    const assets::VoiceClips clips = assets::voiceClips(voiceLanguage());
     switch (channel) {
     case TestChannel::Left:
-        return left;
+        return {"透明标签1", assets::leftPicture, clips.left};
     case TestChannel::Right:
-        return right;
+        return {"透明标签2", assets::rightPicture, clips.right};
     case TestChannel::Both:
         break;
     }
-    return both;
+    return {"透明标签3", assets::bothPicture, clips.both};
 }
 
 void channelTestTick(Program& program) {
     FormRuntime& form = program.form;
     std::int32_t& step = program.state->channelTestStep;
     ++step;
-    form.setCaption(kPlayButton, "播放中");
+    form.setCaption(kPlayButton, HC_TR("ChannelTest", "播放中"));
     form.setDisabled(kPlayButton, true);
     switch (step) {
     case 1:
     case 2:
     case 3: {
-        const ChannelMedia& media = channelMedia(static_cast<TestChannel>(step - 1));
+        const ChannelMedia media = channelMedia(static_cast<TestChannel>(step - 1));
         form.setPicture(kCanvas, media.picture);
         program.media.playAudio(media.clip);
         break;
@@ -63,11 +71,11 @@ void stopChannelTest(Program& program) {
     program.state->channelTestStep = 0;
     form.setPicture(kCanvas, assets::idlePicture);
     form.setDisabled(kPlayButton, false);
-    form.setCaption(kPlayButton, "播放");
+    form.setCaption(kPlayButton, HC_TR("MainWindow", "播放"));
 }
 
 void playSingleTest(Program& program, TestChannel channel) {
-    const ChannelMedia& media = channelMedia(channel);
+    const ChannelMedia media = channelMedia(channel);
     program.media.playAudio(media.clip);
     program.form.setPicture(kCanvas, media.picture);
     program.form.delayWithEvents(kChannelStepMs);

@@ -20,7 +20,8 @@ struct ChannelMedia {
     std::span<const std::uint8_t> clip;
 };
 
-const ChannelMedia& channelMedia(TestChannel channel);
+// The clip is in the voice of the program's language.
+ChannelMedia channelMedia(TestChannel channel);
 
 // Periodic event of 时钟1; also the first step at window creation and on start.
 void channelTestTick(Program& program);

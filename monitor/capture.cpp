@@ -97,7 +97,8 @@ void startCapture(Program& program, WaveInProc notice) {
     state.displaysLive = false;
     state.tellMicrophone = [&form](bool present) {
         form.post([&form, present] {
-            form.setCaption(kTraceLabel, present ? kTraceLabelText : kNoMicrophoneLabelText);
+            form.setCaption(kTraceLabel,
+                            translated(present ? kTraceLabelText : kNoMicrophoneLabelText));
         });
     };
 
@@ -133,7 +134,7 @@ void startCapture(Program& program, WaveInProc notice) {
     // once. The box runs its own event loop: if the window goes meanwhile, the capture has been
     // stopped with it and nothing is left to do here.
     if (noMicrophone) {
-        program.form.messageBox(kNoDeviceText, box::kOk, kNoDeviceTitle);
+        program.form.messageBox(translated(kNoDeviceText), box::kOk, translated(kNoDeviceTitle));
     }
 }
 

@@ -29,6 +29,7 @@
 //     starts, released after it stops.
 // So once stopCapture has returned, the drawing surfaces and the state may be released at once.
 #include "monitor/displays.h"
+#include "runtime/language/text.h"
 #include "runtime/sound/wave_in.h"
 #include "state/program.h"
 
@@ -40,12 +41,15 @@ namespace hc {
 
 inline constexpr std::string_view kStartCaptureButton = "开始录音";
 inline constexpr std::string_view kStopCaptureButton = "停止录音";
-inline constexpr std::string_view kNoDeviceText = "没有可用的录音通道！";
-inline constexpr std::string_view kNoDeviceTitle = "信息";
+inline constexpr SourceText kNoDeviceText = HC_TR_NOOP("Capture", "没有可用的录音通道！");
+inline constexpr SourceText kNoDeviceTitle = HC_TR_NOOP("Capture", "信息");
 // The label over the trace, while a microphone is captured and while there is none.
 inline constexpr std::string_view kTraceLabel = "透明标签5";
-inline constexpr std::string_view kTraceLabelText = "麦克风测试-反馈曲线(吹话筒会动 即为正常)";
-inline constexpr std::string_view kNoMicrophoneLabelText = "麦克风测试-没有可用的录音通道！";
+// The first is the window definition's own text, translated alike.
+inline constexpr SourceText kTraceLabelText =
+    HC_TR_NOOP("MainWindow", "麦克风测试-反馈曲线(吹话筒会动 即为正常)");
+inline constexpr SourceText kNoMicrophoneLabelText =
+    HC_TR_NOOP("Capture", "麦克风测试-没有可用的录音通道！");
 inline constexpr std::int32_t kScaleDivisor = 256;
 inline constexpr std::uint32_t kCaptureRateHz = 16000;
 

@@ -1,5 +1,7 @@
 #include "monitor/causes.h"
 
+#include "runtime/language/text.h"
+
 #include <array>
 
 namespace hc {
@@ -9,44 +11,40 @@ namespace {
 struct CauseWords {
     CauseCode code;
     std::string_view key;
-    std::string_view text;
-    std::string_view fixText;
+    SourceText text;
+    SourceText fixText; // empty when no fix is offered
 };
 
 // Indexed by CauseCode.
 constexpr std::array<CauseWords, 13> kWords = {{
-    {CauseCode::InputMuted, "input-muted", QT_TRANSLATE_NOOP("Causes", "麦克风已静音"),
-     QT_TRANSLATE_NOOP("Causes", "取消静音")},
-    {CauseCode::InputVolumeLow, "input-volume-low",
-     QT_TRANSLATE_NOOP("Causes", "麦克风音量几乎为零"),
-     QT_TRANSLATE_NOOP("Causes", "音量调到100%")},
+    {CauseCode::InputMuted, "input-muted", HC_TR_NOOP("Causes", "麦克风已静音"),
+     HC_TR_NOOP("Causes", "取消静音")},
+    {CauseCode::InputVolumeLow, "input-volume-low", HC_TR_NOOP("Causes", "麦克风音量几乎为零"),
+     HC_TR_NOOP("Causes", "音量调到100%")},
     {CauseCode::InputStreamLow, "input-stream-low",
-     QT_TRANSLATE_NOOP("Causes", "本程序的录音音量被调低或静音"),
-     QT_TRANSLATE_NOOP("Causes", "恢复录音音量")},
+     HC_TR_NOOP("Causes", "本程序的录音音量被调低或静音"), HC_TR_NOOP("Causes", "恢复录音音量")},
     {CauseCode::InputPortUnplugged, "input-port-unplugged",
-     QT_TRANSLATE_NOOP("Causes", "麦克风插孔显示未插入，请插好麦克风"), ""},
+     HC_TR_NOOP("Causes", "麦克风插孔显示未插入，请插好麦克风"), ""},
     {CauseCode::InputProfileWithoutMicrophone, "input-profile-without-microphone",
-     QT_TRANSLATE_NOOP("Causes", "耳机处于只能播放的模式，麦克风未启用"),
-     QT_TRANSLATE_NOOP("Causes", "切换到带麦克风的模式")},
-    {CauseCode::InputCardOff, "input-card-off", QT_TRANSLATE_NOOP("Causes", "带麦克风的声卡已关闭"),
-     QT_TRANSLATE_NOOP("Causes", "打开声卡")},
-    {CauseCode::NoMicrophone, "no-microphone",
-     QT_TRANSLATE_NOOP("Causes", "没有找到麦克风，请插入一个"), ""},
+     HC_TR_NOOP("Causes", "耳机处于只能播放的模式，麦克风未启用"),
+     HC_TR_NOOP("Causes", "切换到带麦克风的模式")},
+    {CauseCode::InputCardOff, "input-card-off", HC_TR_NOOP("Causes", "带麦克风的声卡已关闭"),
+     HC_TR_NOOP("Causes", "打开声卡")},
+    {CauseCode::NoMicrophone, "no-microphone", HC_TR_NOOP("Causes", "没有找到麦克风，请插入一个"),
+     ""},
     {CauseCode::MonitorAsDefault, "monitor-as-default",
-     QT_TRANSLATE_NOOP("Causes", "系统默认输入是扬声器的声音，不是麦克风"),
-     QT_TRANSLATE_NOOP("Causes", "改用麦克风")},
+     HC_TR_NOOP("Causes", "系统默认输入是扬声器的声音，不是麦克风"),
+     HC_TR_NOOP("Causes", "改用麦克风")},
     {CauseCode::NoServer, "no-server",
-     QT_TRANSLATE_NOOP("Causes", "连接不上系统的声音服务，无法播放和录音"), ""},
-    {CauseCode::OutputMuted, "output-muted", QT_TRANSLATE_NOOP("Causes", "扬声器已静音"),
-     QT_TRANSLATE_NOOP("Causes", "取消静音")},
-    {CauseCode::OutputVolumeLow, "output-volume-low",
-     QT_TRANSLATE_NOOP("Causes", "扬声器音量几乎为零"),
-     QT_TRANSLATE_NOOP("Causes", "音量调到100%")},
+     HC_TR_NOOP("Causes", "连接不上系统的声音服务，无法播放和录音"), ""},
+    {CauseCode::OutputMuted, "output-muted", HC_TR_NOOP("Causes", "扬声器已静音"),
+     HC_TR_NOOP("Causes", "取消静音")},
+    {CauseCode::OutputVolumeLow, "output-volume-low", HC_TR_NOOP("Causes", "扬声器音量几乎为零"),
+     HC_TR_NOOP("Causes", "音量调到100%")},
     {CauseCode::OutputPortUnplugged, "output-port-unplugged",
-     QT_TRANSLATE_NOOP("Causes", "耳机插孔显示未插入，请插好耳机"), ""},
+     HC_TR_NOOP("Causes", "耳机插孔显示未插入，请插好耳机"), ""},
     {CauseCode::OutputCardOff, "output-card-off",
-     QT_TRANSLATE_NOOP("Causes", "声卡已关闭，没有可用的输出"),
-     QT_TRANSLATE_NOOP("Causes", "打开声卡")},
+     HC_TR_NOOP("Causes", "声卡已关闭，没有可用的输出"), HC_TR_NOOP("Causes", "打开声卡")},
 }};
 
 constexpr bool inCodeOrder() {
@@ -65,7 +63,8 @@ const CauseWords& wordsOf(CauseCode code) {
 
 Cause make(CauseCode code, std::optional<DeviceChange> fix = std::nullopt) {
     const CauseWords& words = wordsOf(code);
-    Cause cause{code, words.text, fix ? words.fixText : std::string_view(), std::move(fix)};
+    Cause cause{code, translated(words.text), fix ? translated(words.fixText) : std::string(),
+                std::move(fix)};
     return cause;
 }
 

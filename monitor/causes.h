@@ -22,13 +22,6 @@
 #include <string_view>
 #include <vector>
 
-// Marks a text for the translators' tools, which look for this name; the text itself is the
-// source language (Chinese). The same definition as the window toolkit's, so either may come
-// first.
-#ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(scope, x) x
-#endif
-
 namespace hc {
 
 // In the order the list reports them: the microphone's own state, its profile and card, its
@@ -58,8 +51,8 @@ inline constexpr int kLowVolumePercent = 10;
 
 struct Cause {
     CauseCode code = CauseCode::NoServer;
-    std::string_view text;    // the plain sentence, as the window says it
-    std::string_view fixText; // what the fix's button says; empty when there is no fix
+    std::string text;    // the plain sentence, as the window says it, in the user's language
+    std::string fixText; // what the fix's button says; empty when there is no fix
     std::optional<DeviceChange> fix;
 };
 

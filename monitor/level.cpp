@@ -1,6 +1,7 @@
 #include "monitor/level.h"
 
 #include "runtime/files/json.h"
+#include "runtime/language/text.h"
 
 #include <algorithm>
 #include <array>
@@ -96,20 +97,20 @@ std::string_view verdictKey(Verdict verdict) {
     return "silent";
 }
 
-std::string_view verdictText(Verdict verdict) {
+std::string verdictText(Verdict verdict) {
     switch (verdict) {
     case Verdict::NoMicrophone:
-        return "没有麦克风";
+        return HC_TR("Level", "没有麦克风");
     case Verdict::Silent:
-        return "没有声音";
+        return HC_TR("Level", "没有声音");
     case Verdict::Quiet:
-        return "声音偏小";
+        return HC_TR("Level", "声音偏小");
     case Verdict::Ok:
-        return "正常";
+        return HC_TR("Level", "正常");
     case Verdict::Clipping:
-        return "声音过大";
+        return HC_TR("Level", "声音过大");
     }
-    return "没有声音";
+    return HC_TR("Level", "没有声音");
 }
 
 LevelMeter::LevelMeter(std::uint32_t samplesPerSecond, std::chrono::milliseconds remembered,
@@ -269,25 +270,22 @@ LevelFigures LevelMeter::figures() const {
 
 std::string levelReportText(std::string_view input, std::string_view description,
                             const LevelFigures& figures) {
-    std::string out;
-    out += "麦克风: ";
-    out += input;
+    std::string name(input);
     if (!description.empty() && description != input) {
-        out += " (";
-        out += description;
-        out += ")";
+        name += " (" + std::string(description) + ")";
     }
-    out += "\n时长: " + fixedDecimal(figures.seconds, 2) + " s";
-    out += "\n峰值: " + fixedDecimal(figures.peakDbfs, 1) + " dBFS";
-    out += "\n均方根: " + fixedDecimal(figures.rmsDbfs, 1) + " dBFS";
-    out += "\n底噪: " + fixedDecimal(figures.noiseFloorDbfs, 1) + " dBFS";
-    out += "\n削波: " + fixedDecimal(figures.clippedPercent, 3) + " %";
-    out += "\n结论: ";
-    out += verdictText(figures.verdict);
-    out += " (";
-    out += verdictKey(figures.verdict);
-    out += ")\n";
-    return out;
+    // The verdict's code stays as scripts read it, beside the words.
+    return withArgs(HC_TR("Level", "麦克风: %1"), {name}) + "\n" +
+           withArgs(HC_TR("Level", "时长: %1 s"), {fixedDecimal(figures.seconds, 2)}) + "\n" +
+           withArgs(HC_TR("Level", "峰值: %1 dBFS"), {fixedDecimal(figures.peakDbfs, 1)}) + "\n" +
+           withArgs(HC_TR("Level", "均方根: %1 dBFS"), {fixedDecimal(figures.rmsDbfs, 1)}) + "\n" +
+           withArgs(HC_TR("Level", "底噪: %1 dBFS"), {fixedDecimal(figures.noiseFloorDbfs, 1)}) +
+           "\n" +
+           withArgs(HC_TR("Level", "削波: %1 %"), {fixedDecimal(figures.clippedPercent, 3)}) +
+           "\n" +
+           withArgs(HC_TR("Level", "结论: %1 (%2)"),
+                    {verdictText(figures.verdict), verdictKey(figures.verdict)}) +
+           "\n";
 }
 
 std::string levelReportJson(std::string_view input, const LevelFigures& figures) {
@@ -326,17 +324,20 @@ JsonObject noMicrophoneReportObject(std::string_view input) {
 }
 
 std::string liveLevelText(double peakDbfs, Verdict verdict) {
-    return "电平 " + fixedDecimal(peakDbfs, 1) + " dBFS " + std::string(verdictText(verdict));
+    return withArgs(HC_TR("Level", "电平 %1 dBFS %2"),
+                    {fixedDecimal(peakDbfs, 1), verdictText(verdict)});
 }
 
 std::string recordingLevelText(const LevelFigures& figures, bool cutShort) {
     // The verdict first: a status part too narrow for the whole line still shows it.
-    const std::string verdict = cutShort
-                                    ? "录音被中断 (" + fixedDecimal(figures.seconds, 1) + " 秒)"
-                                    : "录音 " + std::string(verdictText(figures.verdict));
-    return verdict + ": 峰值 " + fixedDecimal(figures.peakDbfs, 1) + " 均方根 " +
-           fixedDecimal(figures.rmsDbfs, 1) + " 底噪 " + fixedDecimal(figures.noiseFloorDbfs, 1) +
-           " dBFS 削波 " + fixedDecimal(figures.clippedPercent, 1) + "%";
+    const std::string verdict =
+        cutShort
+            ? withArgs(HC_TR("Level", "录音被中断 (%1 秒)"), {fixedDecimal(figures.seconds, 1)})
+            : withArgs(HC_TR("Level", "录音 %1"), {verdictText(figures.verdict)});
+    return withArgs(HC_TR("Level", "%1: 峰值 %2 均方根 %3 底噪 %4 dBFS 削波 %5%"),
+                    {verdict, fixedDecimal(figures.peakDbfs, 1), fixedDecimal(figures.rmsDbfs, 1),
+                     fixedDecimal(figures.noiseFloorDbfs, 1),
+                     fixedDecimal(figures.clippedPercent, 1)});
 }
 
 } // namespace hc

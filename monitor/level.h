@@ -34,7 +34,7 @@ enum class Verdict {
 // "no-microphone", "silent", "quiet", "ok", "clipping": for scripts.
 std::string_view verdictKey(Verdict verdict);
 // The verdict as the window says it.
-std::string_view verdictText(Verdict verdict);
+std::string verdictText(Verdict verdict);
 
 // Where the verdict's lines lie. Speech peaks 11 to 14 dB above its RMS in the program's own
 // voice clips (more in live speech), so peaks held below −30 dBFS mean speech some 15 dB or more

@@ -53,7 +53,7 @@ void noteMicrophone(LiveLevel& level, bool present) {
     level.microphone = present;
     level.blocksToLine = 0;
     if (!present) {
-        level.line->post(std::string(verdictText(Verdict::NoMicrophone)));
+        level.line->post(verdictText(Verdict::NoMicrophone));
         tellVerdict(level, Verdict::NoMicrophone);
     }
 }

@@ -3,6 +3,7 @@
 #include "assets/assets.h"
 #include "recording/recording_text.h"
 #include "runtime/form/form_runtime.h"
+#include "runtime/language/text.h"
 #include "runtime/sound/media_runtime.h"
 #include "runtime/sound/wave_record.h"
 
@@ -19,21 +20,22 @@ constexpr std::string_view kChannelCanvas = "画板3";
 constexpr std::string_view kChannelTimer = "时钟1";
 constexpr std::string_view kElapsedTimer = "时间时钟";
 constexpr std::string_view kStatusBar = "状态条1";
-constexpr std::string_view kMessageTitle = "信息";
+constexpr SourceText kMessageTitle = HC_TR_NOOP("Recording", "信息");
 
-constexpr std::string_view kIdleCaption = "录制一段声音并试听";
-constexpr const char* kCutShortText =
-    "录音被中断：麦克风在录制中断开了。只保存了断开前录到的声音，下面回放的就是这一段。";
+constexpr SourceText kIdleCaption = HC_TR_NOOP("MainWindow", "录制一段声音并试听");
+constexpr SourceText kCutShortText = HC_TR_NOOP(
+    "Recording",
+    "录音被中断：麦克风在录制中断开了。只保存了断开前录到的声音，下面回放的就是这一段。");
 
 void returnToIdle(FormRuntime& form) {
     form.setDisabled(kRecordButton, false);
-    form.setCaption(kRecordButton, kIdleCaption);
+    form.setCaption(kRecordButton, translated(kIdleCaption));
     form.setDisabled(kChannelButton, false);
 }
 
 // The box runs its own event loop, so the window may be gone when it returns.
 bool tellUser(FormRuntime& form, const std::string& text) {
-    form.messageBox(text, box::kOk, kMessageTitle);
+    form.messageBox(text, box::kOk, translated(kMessageTitle));
     return form.windowAlive();
 }
 
@@ -50,7 +52,7 @@ void recordAndPlayBack(Program& program) {
     program.media.stopAudio();
     form.setPicture(kChannelCanvas, assets::idlePicture);
     form.setDisabled(kChannelButton, true);
-    form.setCaption(kChannelButton, "播放");
+    form.setCaption(kChannelButton, HC_TR("MainWindow", "播放"));
     form.setTimerPeriod(kChannelTimer, 0);
     const bool recording = program.recorder.startRecording();
     form.setTimerPeriod(kElapsedTimer, kElapsedPeriodMs);
@@ -59,13 +61,13 @@ void recordAndPlayBack(Program& program) {
     if (!recording) {
         // Saving now would write the previous test's frames (or none) and play them as if they
         // were this one's.
-        if (tellUser(form, "无法开始录音，请检查麦克风是否可用！")) {
+        if (tellUser(form, HC_TR("Recording", "无法开始录音，请检查麦克风是否可用！"))) {
             returnToIdle(form);
         }
         return;
     }
 
-    form.setCaption(kRecordButton, "正在录制,请讲话");
+    form.setCaption(kRecordButton, HC_TR("Recording", "正在录制,请讲话"));
     form.delayWithEvents(kRecordMs);
     if (!form.windowAlive()) {
         return;
@@ -75,7 +77,9 @@ void recordAndPlayBack(Program& program) {
     if (!program.recorder.saveRecording(path, true)) {
         // A file left from an earlier test may still be there; playing it would pass off old
         // sound as this recording.
-        if (tellUser(form, "无法保存录音文件 " + path + "，请检查临时文件夹是否可写！")) {
+        if (tellUser(form,
+                     withArgs(HC_TR("Recording", "无法保存录音文件 %1，请检查临时文件夹是否可写！"),
+                              {path}))) {
             returnToIdle(form);
         }
         return;
@@ -86,7 +90,7 @@ void recordAndPlayBack(Program& program) {
         // The microphone (or the sound server) went away part-way: the file ends there, and
         // nothing from another source was let in. Played back without a word, the short
         // recording would pass for a whole one.
-        if (!tellUser(form, kCutShortText)) {
+        if (!tellUser(form, translated(kCutShortText))) {
             return;
         }
     }
@@ -95,7 +99,7 @@ void recordAndPlayBack(Program& program) {
         program.recordingSaved(path, cutShort);
     }
 
-    form.setCaption(kRecordButton, "正在回播,请收听");
+    form.setCaption(kRecordButton, HC_TR("Recording", "正在回播,请收听"));
     program.media.playAudioFile(path);
     // No handler runs while the recording plays back, but the window keeps painting: the caption
     // above shows, and the live displays go on moving.

@@ -1,5 +1,7 @@
 #include "recording/recording_text.h"
 
+#include "runtime/language/text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +47,7 @@ std::string recordingPath() {
 std::string elapsedText(std::int32_t positionBytes, std::int32_t bytesPerSecond) {
     const double seconds =
         bytesPerSecond > 0 ? static_cast<double>(positionBytes) / bytesPerSecond : 0.0;
-    return "已经录制时间(秒):" + numberToText(roundTo(seconds, 2));
+    return withArgs(HC_TR("Recording", "已经录制时间(秒):%1"), {numberToText(roundTo(seconds, 2))});
 }
 
 } // namespace hc

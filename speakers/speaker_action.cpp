@@ -31,7 +31,7 @@ SpeakerCheckAction::~SpeakerCheckAction() {
 }
 
 MenuEntry SpeakerCheckAction::menuEntry() {
-    MenuEntry entry{MenuEntry::Kind::Item, std::string(kSpeakerCheckEntryText), running_};
+    MenuEntry entry{MenuEntry::Kind::Item, translated(kSpeakerCheckEntryText), running_};
     entry.chosen = [this] {
         start();
     };
@@ -60,7 +60,7 @@ void SpeakerCheckAction::start() {
         return;
     }
     if (otherTestRunning()) {
-        showInPart(std::string(kSpeakerCheckBusyText));
+        showInPart(translated(kSpeakerCheckBusyText));
         return;
     }
     if (worker_.joinable()) {
@@ -70,7 +70,7 @@ void SpeakerCheckAction::start() {
     cancel_ = false;
     form.setDisabled(kChannelButton, true);
     form.setDisabled(kRecordButton, true);
-    showInPart(std::string(kSpeakerCheckRunningText));
+    showInPart(translated(kSpeakerCheckRunningText));
     const std::weak_ptr<SpeakerCheckAction*> self = self_;
     SoundServer* sound = &program_.sound;
     worker_ = std::thread([this, self, sound, &form] {

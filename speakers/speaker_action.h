@@ -22,12 +22,12 @@
 namespace hc {
 
 // The menu entry's text, and the part's texts before a result.
-inline constexpr std::string_view kSpeakerCheckEntryText =
-    QT_TRANSLATE_NOOP("speakers", "检查扬声器（用麦克风听左右声道）");
-inline constexpr std::string_view kSpeakerCheckRunningText =
-    QT_TRANSLATE_NOOP("speakers", "扬声器检查中，请保持安静…");
-inline constexpr std::string_view kSpeakerCheckBusyText =
-    QT_TRANSLATE_NOOP("speakers", "扬声器检查: 请先停止声道测试或录音测试");
+inline constexpr SourceText kSpeakerCheckEntryText =
+    HC_TR_NOOP("Speakers", "检查扬声器（用麦克风听左右声道）");
+inline constexpr SourceText kSpeakerCheckRunningText =
+    HC_TR_NOOP("Speakers", "扬声器检查中，请保持安静…");
+inline constexpr SourceText kSpeakerCheckBusyText =
+    HC_TR_NOOP("Speakers", "扬声器检查: 请先停止声道测试或录音测试");
 
 // The status part that shows a run's result, from the first run on.
 inline constexpr std::string_view kSpeakerResultPart = "speakers";

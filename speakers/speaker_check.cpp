@@ -279,13 +279,13 @@ std::string decimal(double value, int places) {
     return fixedDecimal(value, places);
 }
 
-std::string channelText(const char* name, const ChannelResult& channel) {
+std::string channelText(const std::string& name, const ChannelResult& channel) {
     std::string out = name;
     out += ": ";
     if (!channel.heard) {
-        return out + QT_TRANSLATE_NOOP("speakers", "没有听到");
+        return out + HC_TR("Speakers", "没有听到");
     }
-    out += QT_TRANSLATE_NOOP("speakers", "听到");
+    out += HC_TR("Speakers", "听到");
     if (channel.levelDbfs) {
         // A true minus sign, as the level elsewhere in the window is written.
         const double level = std::round(*channel.levelDbfs);
@@ -369,17 +369,17 @@ SpeakerResult analyseProbe(const ProbeRecording& recording, std::uint32_t seed,
 }
 
 std::string speakerResultText(const SpeakerResult& result) {
-    std::string out = channelText(QT_TRANSLATE_NOOP("speakers", "左声道"), result.left);
+    std::string out = channelText(HC_TR("Speakers", "左声道"), result.left);
     out += "; ";
-    out += channelText(QT_TRANSLATE_NOOP("speakers", "右声道"), result.right);
+    out += channelText(HC_TR("Speakers", "右声道"), result.right);
     out += "; ";
-    out += QT_TRANSLATE_NOOP("speakers", "延迟");
+    out += HC_TR("Speakers", "延迟");
     out += ' ';
     if (result.roundTripMs) {
         out += decimal(std::round(*result.roundTripMs), 0);
         out += " ms";
     } else {
-        out += QT_TRANSLATE_NOOP("speakers", "无法测量");
+        out += HC_TR("Speakers", "无法测量");
     }
     return out;
 }

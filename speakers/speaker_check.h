@@ -27,11 +27,8 @@
 #include <string>
 #include <vector>
 
-// Texts for the user are marked with the toolkit's no-op translation marker, which its extractor
-// finds; spelled as the toolkit spells it, so that both definitions agree where both are seen.
-#ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(scope, x) x
-#endif
+// Texts for the user are marked for translation and translated (runtime/language/text.h).
+#include "runtime/language/text.h"
 
 namespace hc {
 

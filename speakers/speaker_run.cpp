@@ -27,15 +27,15 @@ std::string speakerCheckProblem(ProbeRun::Status status) {
     case Status::Done:
         return {};
     case Status::NoServer:
-        return QT_TRANSLATE_NOOP("speakers", "扬声器检查: 没有可用的声音服务");
+        return HC_TR("Speakers", "扬声器检查: 没有可用的声音服务");
     case Status::NoOutput:
-        return QT_TRANSLATE_NOOP("speakers", "扬声器检查: 没有输出设备");
+        return HC_TR("Speakers", "扬声器检查: 没有输出设备");
     case Status::NoMicrophone:
-        return QT_TRANSLATE_NOOP("speakers", "扬声器检查: 没有麦克风");
+        return HC_TR("Speakers", "扬声器检查: 没有麦克风");
     case Status::Failed:
-        return QT_TRANSLATE_NOOP("speakers", "扬声器检查: 播放或录音失败");
+        return HC_TR("Speakers", "扬声器检查: 播放或录音失败");
     case Status::Cancelled:
-        return QT_TRANSLATE_NOOP("speakers", "扬声器检查: 已取消");
+        return HC_TR("Speakers", "扬声器检查: 已取消");
     }
     return {};
 }

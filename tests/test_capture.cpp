@@ -203,7 +203,7 @@ protected:
 std::string_view definedText(std::string_view control) {
     for (const ControlDefinition& c : mainWindowDefinition().controls) {
         if (c.name == control) {
-            return c.text;
+            return c.text.view();
         }
     }
     return {};
@@ -346,12 +346,13 @@ protected:
 TEST_F(CaptureWithoutDeviceTest, TellsTheUserThenMonitorsTheMicrophoneOnceThere) {
     ASSERT_FALSE(sound.connected());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kNoDeviceText);
-    EXPECT_EQ(boxes[0].title, kNoDeviceTitle);
+    EXPECT_EQ(boxes[0].text, kNoDeviceText.view());
+    EXPECT_EQ(boxes[0].title, kNoDeviceTitle.view());
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
     EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
     EXPECT_FALSE(boxes[0].mainWindowVisible) << "the box comes before the window";
-    EXPECT_TRUE(eventuallyWithEvents([&] { return traceLabel() == kNoMicrophoneLabelText; }, 5s))
+    EXPECT_TRUE(
+        eventuallyWithEvents([&] { return traceLabel() == kNoMicrophoneLabelText.view(); }, 5s))
         << traceLabel();
 
     startCapture(program);
@@ -371,7 +372,7 @@ TEST_F(CaptureWithoutDeviceTest, TellsTheUserThenMonitorsTheMicrophoneOnceThere)
     hc::testing::MicFeed tone(hc::testing::sine(440.0, 8000.0, hc::testing::kMicRateHz, 16000),
                               true);
     EXPECT_TRUE(eventuallyWithEvents(
-        [&] { return traceLabel() == kTraceLabelText && traceRows().size() > 5; }, 10s))
+        [&] { return traceLabel() == kTraceLabelText.view() && traceRows().size() > 5; }, 10s))
         << "label \"" << traceLabel() << "\", trace on " << traceRows().size() << " rows";
     EXPECT_EQ(boxes.size(), 2u);
 }
@@ -381,12 +382,12 @@ TEST_F(CaptureWithoutDeviceTest, TellsTheUserThenMonitorsTheMicrophoneOnceThere)
 // trace says there is no microphone, and no box comes. Plugged in again, it is monitored again
 // and the label is back.
 TEST_F(CaptureTest, MicrophonePulledOutRestsTheDisplaysAndSaysSoWithoutABox) {
-    ASSERT_EQ(definedText(kTraceLabel), kTraceLabelText);
+    ASSERT_EQ(definedText(kTraceLabel), kTraceLabelText.view());
     hc::testing::MicFeed tone(hc::testing::sine(440.0, 8000.0, hc::testing::kMicRateHz, 16000),
                               true);
     ASSERT_TRUE(eventuallyWithEvents([&] { return traceRows().size() > 5; }, 10s))
         << "the tone was never drawn";
-    EXPECT_EQ(traceLabel(), kTraceLabelText);
+    EXPECT_EQ(traceLabel(), kTraceLabelText.view());
     const std::size_t boxesBefore = boxes.size();
 
     for (int round = 0; round < 2; ++round) {
@@ -395,7 +396,7 @@ TEST_F(CaptureTest, MicrophonePulledOutRestsTheDisplaysAndSaysSoWithoutABox) {
         out.emplace();
         ASSERT_TRUE(out->out());
         ASSERT_TRUE(
-            eventuallyWithEvents([&] { return traceLabel() == kNoMicrophoneLabelText; }, 5s))
+            eventuallyWithEvents([&] { return traceLabel() == kNoMicrophoneLabelText.view(); }, 5s))
             << traceLabel();
         // No block comes while the microphone is out, so the state is settled. It is read under
         // the sound thread's lock all the same: the block that comes once the microphone is
@@ -411,7 +412,7 @@ TEST_F(CaptureTest, MicrophonePulledOutRestsTheDisplaysAndSaysSoWithoutABox) {
 
         out.reset(); // plugged in again
         EXPECT_TRUE(eventuallyWithEvents(
-            [&] { return traceLabel() == kTraceLabelText && traceRows().size() > 5; }, 10s))
+            [&] { return traceLabel() == kTraceLabelText.view() && traceRows().size() > 5; }, 10s))
             << "label \"" << traceLabel() << "\", trace on " << traceRows().size() << " rows";
     }
     EXPECT_EQ(boxes.size(), boxesBefore) << "a box for an unplugged microphone";

@@ -15,9 +15,10 @@ namespace rig = hc::testing;
 
 using rig::ProgramRun;
 
-// The program without a screen, its standard output and exit status.
-ProgramRun program(const std::string& arguments) {
-    return rig::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY " +
+// The program without a screen, its standard output and exit status; `locale` is more
+// assignments for env.
+ProgramRun program(const std::string& arguments, const std::string& locale = {}) {
+    return rig::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + locale + " " +
                            rig::shellQuoted(HC_PROGRAM_PATH) + " " + arguments + " 2>/dev/null");
 }
 
@@ -107,6 +108,32 @@ TEST_F(CausesCheck, FixPutsTheDevicesRight) {
     const ProgramRun again = program("--check --fix --seconds 1");
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_FALSE(has(again.out, "已修复")) << again.out;
+}
+
+TEST_F(CausesCheck, FixIsToldInTheUsersLanguage) {
+    struct Row {
+        const char* locale;
+        const char* fixed; // the line that tells the change
+        const char* verdict;
+    };
+    const Row rows[] = {
+        {"LANGUAGE= LC_ALL=C.UTF-8", "已修复: 麦克风已静音 (input-muted): 取消静音\n",
+         "结论: 正常 (ok)"},
+        {"LANGUAGE= LC_ALL= LANG=zh_CN.UTF-8", "已修复: 麦克风已静音 (input-muted): 取消静音\n",
+         "结论: 正常 (ok)"},
+        {"LANGUAGE= LC_ALL= LANG=en_US.UTF-8", "Fixed: Microphone muted (input-muted): Unmute\n",
+         "Verdict: Good (ok)"},
+        {"LANGUAGE=de_DE LC_ALL= LANG=de_DE.UTF-8",
+         "Fixed: Microphone muted (input-muted): Unmute\n", "Verdict: Good (ok)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.locale);
+        ASSERT_TRUE(rig::pactl("set-source-mute mic 1").has_value());
+        const ProgramRun run = program("--check --fix --seconds 1", row.locale);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(has(run.out, row.fixed)) << run.out;
+        EXPECT_TRUE(has(run.out, row.verdict)) << run.out;
+    }
 }
 
 } // namespace

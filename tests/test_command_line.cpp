@@ -93,7 +93,7 @@ TEST(CommandLine, HelpAndManualPageListEveryOptionOfTheTable) {
     // Every exit status of the table, in both.
     for (const ExitStatus& status : kExitStatuses) {
         const std::string code = std::to_string(status.code);
-        const std::string firstWords(status.meaning.substr(0, 20));
+        const std::string firstWords(status.meaning.view().substr(0, 20));
         std::string line = "\n  ";
         line += code;
         line += "  ";

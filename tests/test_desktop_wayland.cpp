@@ -367,7 +367,7 @@ TEST_F(WaylandSmoke, ShowsItsWindowUnderTheDesktopName) {
     const hc::WindowDefinition& definition = hc::mainWindowDefinition();
     // The app_id finds the desktop entry and with it the icon and the name in the task bar.
     EXPECT_EQ(window.appId, kDesktopName);
-    EXPECT_EQ(window.title, definition.caption);
+    EXPECT_EQ(window.title, hc::windowTitle(definition));
     // The compositor chose the place; the size stays the window's own: the fixed client area,
     // plus at most the frame that Qt draws itself where the compositor draws none.
     constexpr int kMostFrame = 64;

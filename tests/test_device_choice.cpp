@@ -40,8 +40,9 @@ std::vector<Line> linesOf(const std::vector<MenuEntry>& menu) {
     std::vector<Line> lines;
     for (const MenuEntry& entry : menu) {
         // Which device "系统默认" is now is checked on its own (DeviceMenuLines below).
-        const bool systemDefault = entry.text.starts_with(kSystemDefaultText);
-        lines.push_back({entry.kind, systemDefault ? std::string(kSystemDefaultText) : entry.text,
+        const bool systemDefault = entry.text.starts_with(kSystemDefaultText.view());
+        lines.push_back({entry.kind,
+                         systemDefault ? std::string(kSystemDefaultText.view()) : entry.text,
                          entry.checked});
         EXPECT_EQ(entry.kind == MenuEntry::Kind::Item, static_cast<bool>(entry.chosen))
             << entry.text << ": items, and only items, have handlers";
@@ -209,8 +210,8 @@ TEST_F(DeviceChoiceInWindow, MenuChoiceIsUsedAtOnceRememberedAndFallsBackWhileAb
         int seen = -1;
         for (const MenuEntry& entry : devices_->menu()) {
             seen += entry.kind == MenuEntry::Kind::Heading ? 1 : 0;
-            const bool same =
-                text == kSystemDefaultText ? entry.text.starts_with(text) : entry.text == text;
+            const bool same = text == kSystemDefaultText.view() ? entry.text.starts_with(text)
+                                                                : entry.text == text;
             if (seen == section && entry.kind == MenuEntry::Kind::Item && same) {
                 entry.chosen();
                 return;
@@ -226,7 +227,7 @@ TEST_F(DeviceChoiceInWindow, MenuChoiceIsUsedAtOnceRememberedAndFallsBackWhileAb
 
     headset->unplug();
     // The defaults stand in, and the bar says the chosen devices are gone.
-    const std::string gone(kChosenGoneText);
+    const std::string gone(kChosenGoneText.view());
     EXPECT_TRUE(statusBecomes("输出: speakers" + gone + "  输入: mic" + gone)) << status();
     EXPECT_EQ(Settings(kSettingsFile).value(kOutputKey), HeadsetPlugged::kOutput)
         << "still remembered while absent";
@@ -248,7 +249,7 @@ TEST_F(DeviceChoiceInWindow, RememberedChoiceStartsTheRunAndARequestOverridesItU
     open({"micsink", ""});
     EXPECT_EQ(sound.chosenOutput(), "micsink");
     // The remembered monitor is no microphone: the default stands in, and the bar says so.
-    EXPECT_EQ(status(), "输出: micsink  输入: mic" + std::string(kChosenGoneText));
+    EXPECT_EQ(status(), "输出: micsink  输入: mic" + std::string(kChosenGoneText.view()));
     EXPECT_EQ(Settings(kSettingsFile).value(kOutputKey), HeadsetPlugged::kOutput);
 }
 

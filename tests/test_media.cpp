@@ -37,6 +37,8 @@ TEST(EmbeddedMedia, ArraysAreTheCommittedFilesByteForByte) {
         {"left.jpg", assets::leftPicture},         {"right.jpg", assets::rightPicture},
         {"both.jpg", assets::bothPicture},         {"left.wav", assets::leftSound},
         {"right.wav", assets::rightSound},         {"both.wav", assets::bothSound},
+        {"left_en.wav", assets::leftSoundEnglish}, {"right_en.wav", assets::rightSoundEnglish},
+        {"both_en.wav", assets::bothSoundEnglish},
     };
     for (const auto& asset : assetsTable) {
         const auto committed = readCommittedFile(asset.file);
@@ -376,6 +378,9 @@ const ClipCase kClips[] = {
     {"left", assets::leftSound, Layout::LeftOnly},
     {"right", assets::rightSound, Layout::RightOnly},
     {"both", assets::bothSound, Layout::RightAt95PercentOfLeft},
+    {"left_en", assets::leftSoundEnglish, Layout::LeftOnly},
+    {"right_en", assets::rightSoundEnglish, Layout::RightOnly},
+    {"both_en", assets::bothSoundEnglish, Layout::RightAt95PercentOfLeft},
 };
 
 struct Stereo {
@@ -486,3 +491,23 @@ TEST_P(Clip, ChannelLayoutAndLevel) {
 }
 
 } // namespace
+
+// The channel test's voice follows the catalogue's word for it; a language without clips of its
+// own keeps the Chinese voice.
+TEST(VoiceClips, AreTheLanguagesOwnElseTheChinese) {
+    const struct {
+        const char* language;
+        Bytes left, right, both;
+    } rows[] = {
+        {"en", assets::leftSoundEnglish, assets::rightSoundEnglish, assets::bothSoundEnglish},
+        {"zh", assets::leftSound, assets::rightSound, assets::bothSound},
+        {"de", assets::leftSound, assets::rightSound, assets::bothSound},
+        {"", assets::leftSound, assets::rightSound, assets::bothSound},
+    };
+    for (const auto& row : rows) {
+        const assets::VoiceClips clips = assets::voiceClips(row.language);
+        EXPECT_EQ(clips.left.data(), row.left.data()) << row.language;
+        EXPECT_EQ(clips.right.data(), row.right.data()) << row.language;
+        EXPECT_EQ(clips.both.data(), row.both.data()) << row.language;
+    }
+}

@@ -70,8 +70,8 @@ TEST(MainWindowDefinition, WindowSettings) {
     EXPECT_EQ(window.storedX, 50);
     EXPECT_EQ(window.storedY, 50);
     // One version everywhere: the title's is the project's, as --version and the package say.
-    EXPECT_TRUE(std::string(window.caption).ends_with(std::string(" · 版本 ") + HC_PROJECT_VERSION))
-        << window.caption;
+    EXPECT_TRUE(hc::windowTitle(window).ends_with(std::string(" · 版本 ") + HC_PROJECT_VERSION))
+        << hc::windowTitle(window);
 }
 
 TEST(MainWindowDefinition, ControlsInStackingOrder) {
@@ -86,7 +86,7 @@ TEST(MainWindowDefinition, ControlsInStackingOrder) {
         EXPECT_EQ(def.parent, row.parent);
         EXPECT_EQ(std::tie(def.x, def.y, def.width, def.height),
                   std::tie(row.x, row.y, row.width, row.height));
-        EXPECT_EQ(def.text, row.text);
+        EXPECT_EQ(def.text.view(), row.text);
     }
 }
 
@@ -125,7 +125,7 @@ TEST(MainWindowDefinition, ComboItemsWithValues) {
     for (const auto& [box, expected] : boxes) {
         Items items;
         for (const ComboItem& item : control(box).items) {
-            items.emplace_back(std::string(item.text), item.value);
+            items.emplace_back(item.text.view(), item.value);
         }
         EXPECT_EQ(items, expected) << box;
     }

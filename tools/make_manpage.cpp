@@ -1,7 +1,8 @@
 // Writes the manual page headset-check(1) to standard output, from the same table of options
-// that the program's --help is made from.
-// Usage: make_manpage <version> <release date YYYY-MM-DD>
+// that the program's --help is made from; with a catalogue named ("zh_CN"), in its language.
+// Usage: make_manpage <version> <release date YYYY-MM-DD> [catalogue]
 #include "app/command_options.h"
+#include "runtime/language/translations.h"
 
 #include <iostream>
 #include <sstream>
@@ -49,24 +50,30 @@ std::string upper(std::string_view text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: make_manpage <version> <release date>\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: make_manpage <version> <release date> [catalogue]\n";
         return 2;
     }
     const std::string version = argv[1];
     const std::string date = argv[2];
+    const hc::Translations translations(hc::LocaleSettings{.language = argc == 4 ? argv[3] : ""});
+    if (argc == 4 && translations.catalogue() != argv[3]) {
+        std::cerr << "make_manpage: the program has no catalogue " << argv[3] << "\n";
+        return 1;
+    }
     const std::string name(hc::kProgramName);
     std::ostringstream page;
     page << ".TH " << upper(name) << " 1 \"" << date << "\" \"" << roff(name) << " " << version
-         << "\" \"User Commands\"\n"
-         << ".SH NAME\n"
-         << roff(name) << " \\- check headphones and a microphone\n"
-         << ".SH SYNOPSIS\n"
+         << "\" \"" << HC_TR("ManualPage", "User Commands") << "\"\n"
+         << ".SH " << HC_TR("ManualPage", "NAME") << "\n"
+         << roff(name) << " \\- " << roff(HC_TR("ManualPage", "check headphones and a microphone"))
+         << "\n"
+         << ".SH " << HC_TR("ManualPage", "SYNOPSIS") << "\n"
          << ".B " << roff(name) << "\n"
-         << "[\\fIoptions\\fR]\n"
-         << ".SH DESCRIPTION\n"
-         << roff(hc::kProgramSummary) << "\n"
-         << ".SH OPTIONS\n";
+         << "[\\fI" << roff(HC_TR("ManualPage", "options")) << "\\fR]\n"
+         << ".SH " << HC_TR("ManualPage", "DESCRIPTION") << "\n"
+         << roff(hc::translated(hc::kProgramSummary)) << "\n"
+         << ".SH " << HC_TR("ManualPage", "OPTIONS") << "\n";
     for (const hc::CommandOption& option : hc::kCommandOptions) {
         page << ".TP\n";
         std::string names;
@@ -77,23 +84,30 @@ int main(int argc, char** argv) {
         if (!option.valueName.empty()) {
             names += " \\fI" + roff(option.valueName) + "\\fR";
         }
-        page << names << "\n" << roff(option.help) << "\n";
+        page << names << "\n" << roff(hc::translated(option.help)) << "\n";
     }
-    page << ".SH FILES\n"
+    page << ".SH " << HC_TR("ManualPage", "FILES") << "\n"
          << ".TP\n"
          << "\\fI$XDG_CONFIG_HOME/" << roff(name) << "/" << roff(hc::kSettingsFile) << "\\fR\n"
-         << "The output and the input chosen in the window, remembered for the next run. Without "
-            "XDG_CONFIG_HOME the folder is \\fI~/.config\\fR.\n"
-         << ".SH EXIT STATUS\n";
+         << hc::withArgs(roff(HC_TR("ManualPage",
+                                    "The output and the input chosen in the window, remembered "
+                                    "for the next run. Without XDG_CONFIG_HOME the folder is %1.")),
+                         {"\\fI~/.config\\fR"})
+         << "\n"
+         << ".SH " << HC_TR("ManualPage", "EXIT STATUS") << "\n";
     for (const hc::ExitStatus& status : hc::kExitStatuses) {
-        page << ".TP\n" << status.code << "\n" << roff(status.meaning) << "\n";
+        page << ".TP\n" << status.code << "\n" << roff(hc::translated(status.meaning)) << "\n";
     }
-    page << ".SH ENVIRONMENT\n"
+    page << ".SH " << HC_TR("ManualPage", "ENVIRONMENT") << "\n"
          << ".TP\n"
          << "\\fBQT_LOGGING_RULES\\fR\n"
-         << "With \\fBhc.*=true\\fR, every failed sound-server operation (category hc.sound) "
-            "and settings operation (hc.settings) is printed on standard error, naming the "
-            "operation, the device and the server's own error text.\n";
+         << hc::withArgs(roff(HC_TR("ManualPage",
+                                    "With %1, every failed sound-server operation (category "
+                                    "hc.sound) and settings operation (hc.settings) is printed on "
+                                    "standard error, naming the operation, the device and the "
+                                    "server's own error text.")),
+                         {"\\fBhc.*=true\\fR"})
+         << "\n";
     std::cout << page.str();
     return std::cout.good() ? 0 : 1;
 }

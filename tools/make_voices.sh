@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
-# Synthesises the three voice clips of the headphone test and writes them as WAV files:
-# left.wav (voice on the left channel, the right channel all zero), right.wav (the reverse) and
-# both.wav (the voice on both channels, the right at 95 % of the left, sample for sample).
+# Synthesises the three voice clips of the headphone test in one language and writes them as WAV
+# files: left.wav (voice on the left channel, the right channel all zero), right.wav (the reverse)
+# and both.wav (the voice on both channels, the right at 95 % of the left, sample for sample); in
+# a language other than Chinese the names end in _<language> (left_en.wav).
 #
 # Each clip: canonical 44-byte RIFF/WAVE header, PCM 16-bit stereo at 44100 Hz, shorter than
 # 800 ms (the step of the channel cycle, so clips never overlap), no silence at either end,
 # about -16 dBFS RMS with peaks below 80 % of full scale.
 #
-# The voice is espeak-ng's Mandarin one; sox trims, speeds up, evens out and levels it. For given
-# versions of both tools the output is the same on every run (sox runs without dither).
+# The voice is espeak-ng's of the language (Mandarin, American English); sox trims, speeds up,
+# evens out and levels it. For given versions of both tools the output is the same on every run
+# (sox runs without dither).
 #
-# Usage: tools/make_voices.sh <output directory>
+# Usage: tools/make_voices.sh <output directory> [zh|en]     (default zh)
 set -euo pipefail
 
-[ $# -eq 1 ] || { echo "usage: make_voices.sh <output directory>" >&2; exit 2; }
+[ $# -eq 1 ] || [ $# -eq 2 ] || { echo "usage: make_voices.sh <output directory> [zh|en]" >&2; exit 2; }
 out=$1
+language=${2:-zh}
 for tool in espeak-ng sox awk; do
     command -v "$tool" >/dev/null || { echo "make_voices: $tool is missing (scripts/setup assets)" >&2; exit 1; }
 done
 
 readonly rate_hz=44100
-readonly voice=cmn+f2   # a higher voice carries better over small speakers
-readonly words_per_minute=260
+# A higher voice carries better over small speakers. The words name the side that sounds.
+case $language in
+zh) voice=cmn+f2; words_per_minute=260; suffix=""; words_left="左声道"; words_right="右声道"; words_both="双声道" ;;
+en) voice=en-us+f2; words_per_minute=210; suffix=_en; words_left="Left channel"; words_right="Right channel"; words_both="Both channels" ;;
+*) echo "make_voices: no voice for the language '$language' (zh, en)" >&2; exit 2 ;;
+esac
+readonly voice words_per_minute suffix words_left words_right words_both
+# Per language: the English words take longer to say clearly than the Chinese syllables.
 readonly target_rms_db=-16
 readonly longest_s=0.72 # leaves room below the 800 ms step
 readonly edge_fade_s=0.002
@@ -105,6 +114,6 @@ make_clip() {
 }
 
 mkdir -p "$out"
-make_clip left "左声道" "1 0"
-make_clip right "右声道" "0 1"
-make_clip both "双声道" "1 1v0.95"
+make_clip "left$suffix" "$words_left" "1 0"
+make_clip "right$suffix" "$words_right" "0 1"
+make_clip "both$suffix" "$words_both" "1 1v0.95"

@@ -3,7 +3,10 @@
 // (Qt's command-line parser): "--name value", "--name=value", "-n"; single-dash words are long
 // options too, as Qt programs take them. The toolkit's own options ("-platform xcb",
 // "-style fusion", ...) are accepted and left to the toolkit. Needs no screen and no application
-// object, so it runs before anything else.
+// object, so it runs before anything else. Texts are given in the program's language
+// (runtime/language), the parser's own from the toolkit's catalogue.
+#include "runtime/language/text.h"
+
 #include <map>
 #include <span>
 #include <string>
@@ -16,7 +19,7 @@ struct CommandOption {
     std::string_view shortName; // one letter, or empty
     std::string_view longName;
     std::string_view valueName; // empty for an option that takes no value
-    std::string_view help;      // one sentence or a few, plain text
+    SourceText help;            // one sentence or a few, plain text
 };
 
 struct CommandLine {
@@ -37,12 +40,13 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              std::span<const CommandOption> options);
 
-// `text` broken at spaces into lines of at most `width` characters (a longer word stands alone),
-// each starting with `indent`, joined by newlines.
+// `text` broken at spaces into lines of at most `width` terminal columns, `indent` included (a
+// wide character takes two; a word longer than a line is broken between characters), each line
+// starting with `indent`, joined by newlines.
 std::string wrappedText(std::string_view text, std::size_t width, std::string_view indent);
 
 // What --help prints: a usage line for `program`, the summary, and one entry per option.
-std::string commandLineHelp(std::string_view program, std::string_view summary,
+std::string commandLineHelp(std::string_view program, const SourceText& summary,
                             std::span<const CommandOption> options);
 
 } // namespace hc

@@ -4,6 +4,7 @@
 #include "runtime/form/canvas_widget.h"
 #include "runtime/form/status_bar_widget.h"
 #include "runtime/form/trans_label_widget.h"
+#include "runtime/language/text.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,19 +16,21 @@ namespace hc {
 
 namespace {
 
-QString qstr(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+// A control's text in the program's language.
+QString qtr(const SourceText& text) {
+    const std::string translation = translated(text);
+    return QString::fromUtf8(translation.data(), static_cast<qsizetype>(translation.size()));
 }
 
 BuiltControl buildButton(const ControlSite& site) {
-    auto* button = new ButtonWidget(qstr(site.definition.text), site.parent);
+    auto* button = new ButtonWidget(qtr(site.definition.text), site.parent);
     QObject::connect(button, &QPushButton::clicked, button,
                      [raise = site.raise] { raise(EventKind::Clicked, {}); });
     return {.widget = button};
 }
 
 BuiltControl buildLabel(const ControlSite& site) {
-    auto* label = new QLabel(qstr(site.definition.text), site.parent);
+    auto* label = new QLabel(qtr(site.definition.text), site.parent);
     label->setAutoFillBackground(true);
     QPalette palette = site.buttonFace;
     if (site.definition.background) {
@@ -38,7 +41,7 @@ BuiltControl buildLabel(const ControlSite& site) {
 }
 
 BuiltControl buildTransLabel(const ControlSite& site) {
-    auto* label = new TransLabelWidget(qstr(site.definition.text), site.parent);
+    auto* label = new TransLabelWidget(qtr(site.definition.text), site.parent);
     label->setReleaseHandler([raise = site.raise](int x, int y, int keys) {
         raise(EventKind::LeftButtonUp, EventArgs{.x = x, .y = y, .keys = keys});
     });
@@ -46,7 +49,7 @@ BuiltControl buildTransLabel(const ControlSite& site) {
 }
 
 BuiltControl buildGroupBox(const ControlSite& site) {
-    auto* group = new QGroupBox(qstr(site.definition.text), site.parent);
+    auto* group = new QGroupBox(qtr(site.definition.text), site.parent);
     group->setAlignment(Qt::AlignLeft);
     group->setAutoFillBackground(true);
     group->setPalette(site.buttonFace);
@@ -68,7 +71,7 @@ BuiltControl buildComboBox(const ControlSite& site) {
     auto* combo = new QComboBox(site.parent);
     combo->setEditable(false);
     for (const ComboItem& item : site.definition.items) {
-        combo->addItem(qstr(item.text), QVariant::fromValue<int>(item.value));
+        combo->addItem(qtr(item.text), QVariant::fromValue<int>(item.value));
     }
     combo->setCurrentIndex(-1);
     combo->setMaxVisibleItems(std::max(8, combo->count()));
@@ -79,7 +82,7 @@ BuiltControl buildComboBox(const ControlSite& site) {
 }
 
 BuiltControl buildStatusBar(const ControlSite& site) {
-    auto* bar = new StatusBarWidget(site.parent, qstr(site.definition.text));
+    auto* bar = new StatusBarWidget(site.parent, qtr(site.definition.text));
     return {.widget = bar, .statusBar = bar};
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The description a window is built from: the window's own settings, its controls in definition
 // order, and which handler each event goes to. Plain data, so it can be checked without a screen.
+// The texts are as written, marked for translation; the runtime shows them translated.
 #include "runtime/draw/image.h"
+#include "runtime/language/text.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,7 +35,7 @@ enum class EventKind {
 };
 
 struct ComboItem {
-    std::string_view text;
+    SourceText text;
     std::int32_t value = 0;
 };
 
@@ -45,7 +47,7 @@ struct ControlDefinition {
     int y = 0;
     int width = 0;
     int height = 0;
-    std::string_view text; // caption, group title, or the status bar's part 0
+    SourceText text; // caption, group title, or the status bar's part 0
     bool disabled = false;
     bool tabStop = false;
     std::optional<Color> background;       // none: the system's button-face colour
@@ -61,8 +63,9 @@ struct EventBinding {
 };
 
 struct WindowDefinition {
-    std::string_view caption;
-    int outerWidth = 0; // frame and caption included, as designed
+    SourceText caption;
+    std::string_view captionArgument; // put in the caption's place of %1
+    int outerWidth = 0;               // frame and caption included, as designed
     int outerHeight = 0;
     int clientWidth = 0; // what the controls are laid out in
     int clientHeight = 0;
@@ -81,5 +84,10 @@ inline constexpr int kTimerPeriod = 8;       // int ms; below 0 counts as 0; 0 s
 inline constexpr int kCaptionOrPicture = 10; // button or label text, or canvas picture (bytes)
 inline constexpr int kCurrentSelection = 19; // int, 0-based, clamped to -1 ... count - 1
 } // namespace property
+
+// The window's title as it shows: the caption in the program's language, its argument in place.
+inline std::string windowTitle(const WindowDefinition& definition) {
+    return withArgs(translated(definition.caption), {definition.captionArgument});
+}
 
 } // namespace hc

@@ -18,7 +18,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -27,7 +26,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QTranslator>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -172,17 +170,22 @@ private:
     std::function<bool(QObject*, QEvent*)> watch_;
 };
 
+// The window's text in the program's language.
+QString qtr(const SourceText& text) {
+    return qstr(translated(text));
+}
+
 // Message boxes speak the window's language whatever the desktop's: the platform theme may bring
 // its own button texts (with mnemonics, or in the desktop's language), so they are set here.
 void nameButtons(QMessageBox& box) {
-    const std::pair<QMessageBox::StandardButton, QString> names[] = {
-        {QMessageBox::Ok, QStringLiteral("确定")},
-        {QMessageBox::Cancel, QStringLiteral("取消")},
-        {QMessageBox::Yes, QStringLiteral("是")},
-        {QMessageBox::No, QStringLiteral("否")}};
+    const std::pair<QMessageBox::StandardButton, SourceText> names[] = {
+        {QMessageBox::Ok, HC_TR_NOOP("MessageBox", "确定")},
+        {QMessageBox::Cancel, HC_TR_NOOP("MessageBox", "取消")},
+        {QMessageBox::Yes, HC_TR_NOOP("MessageBox", "是")},
+        {QMessageBox::No, HC_TR_NOOP("MessageBox", "否")}};
     for (const auto& [which, name] : names) {
         if (QAbstractButton* button = box.button(which)) {
-            button->setText(name);
+            button->setText(qtr(name));
         }
     }
 }
@@ -200,7 +203,6 @@ struct Control {
 
 struct FormRuntime::Impl {
     std::unique_ptr<QApplication> application;
-    std::unique_ptr<QTranslator> translator;
     std::unique_ptr<EventWatcher> releaseWatcher;
     // Receives the work other threads post; going before the application, it takes with it
     // whatever is still queued.
@@ -423,14 +425,6 @@ FormRuntime::FormRuntime(int& argc, char** argv, std::string_view withoutWindow)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("headset-check"));
     QApplication::setDesktopFileName(QStringLiteral("headset-check"));
-    // Qt's own texts in the window's language, whatever the desktop's locale. Without the
-    // translations installed they stay in English; message boxes name their buttons themselves.
-    auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QStringLiteral("qtbase_zh_CN"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator.get());
-        impl_->translator = std::move(translator);
-    }
 }
 
 FormRuntime::~FormRuntime() {
@@ -485,7 +479,7 @@ void FormRuntime::Impl::build(const WindowDefinition& definition) {
     window->setContextMenuHandler([this](QPoint at) { openContextMenu(at); });
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    window->setWindowTitle(qstr(definition.caption));
+    window->setWindowTitle(qstr(windowTitle(definition)));
     window->setFixedSize(definition.clientWidth, definition.clientHeight);
     QPalette buttonFace = window->palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
@@ -567,7 +561,7 @@ void FormRuntime::loadStartWindow(const WindowDefinition& definition, HandlerTab
     // without a trace, so the window is refused instead.
     const std::vector<std::string> unresolved = unresolvedBindings(definition, handlers);
     if (!unresolved.empty()) {
-        std::string message = "载入启动窗口失败";
+        std::string message = HC_TR("FormRuntime", "载入启动窗口失败");
         for (const std::string& line : unresolved) {
             message += "\n" + line;
         }
@@ -582,7 +576,7 @@ void FormRuntime::loadStartWindow(const WindowDefinition& definition, HandlerTab
     } catch (const std::exception&) {
         impl_->controls.clear();
         impl_->window.reset();
-        runtimeStop("载入启动窗口失败");
+        runtimeStop(HC_TR("FormRuntime", "载入启动窗口失败"));
     }
     impl_->alive = true;
     for (auto& [name, control] : impl_->controls) {
@@ -850,7 +844,8 @@ void FormRuntime::sleepBlocking(int ms) {
 }
 
 int FormRuntime::messageBox(std::string_view text, int buttons, std::string_view title) {
-    QMessageBox box(QMessageBox::NoIcon, title.empty() ? QStringLiteral("信息：") : qstr(title),
+    QMessageBox box(QMessageBox::NoIcon,
+                    title.empty() ? qtr(HC_TR_NOOP("MessageBox", "信息：")) : qstr(title),
                     qstr(text));
     box.setWindowModality(Qt::ApplicationModal);
     if ((buttons & box::kSystemModal) != 0) {
@@ -884,14 +879,15 @@ int FormRuntime::messageBox(std::string_view text, int buttons, std::string_view
 }
 
 void FormRuntime::runtimeStop(std::string_view message, int code) {
-    QString text = QStringLiteral("运行时出错!\n");
+    QString text = qtr(HC_TR_NOOP("FormRuntime", "运行时出错!")) + QLatin1Char('\n');
     if (code != 0) {
-        text += QStringLiteral("错误代码：%1\n").arg(code);
+        text += qtr(HC_TR_NOOP("FormRuntime", "错误代码：%1")).arg(code) + QLatin1Char('\n');
     }
-    text += QStringLiteral("错误信息：") + qstr(message);
+    text += qtr(HC_TR_NOOP("FormRuntime", "错误信息：%1")).arg(qstr(message));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     if (impl_->application) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, qtr(HC_TR_NOOP("FormRuntime", "错误")), text,
+                        QMessageBox::Ok);
         nameButtons(box);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();

@@ -161,7 +161,8 @@ public:
     void sleepBlocking(int ms);
 
     // A modal box without owner; events go on being dispatched while it is open. An empty title
-    // gives "信息：". Its buttons read 确定, 取消, 是 and 否 whatever the desktop's language.
+    // gives "信息：". Its buttons read 确定, 取消, 是 and 否 (translated into the program's
+    // language, runtime/language), whatever the desktop's theme would call them.
     // Returns the answer (box::kAnswer...).
     int messageBox(std::string_view text, int buttons = box::kOk, std::string_view title = {});
 

@@ -1,5 +1,7 @@
 #include "runtime/form/toolkit_start.h"
 
+#include "runtime/language/text.h"
+
 #include <QString>
 #include <array>
 #include <cstdio>
@@ -99,11 +101,12 @@ std::string missingScreen() {
     const std::string x11 = displayVariable("DISPLAY");
     const std::string wayland = displayVariable("WAYLAND_DISPLAY");
     if (x11.empty() && wayland.empty()) {
-        return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return HC_TR("FormRuntime", "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     }
-    return "cannot open the display " + (x11.empty()       ? wayland
-                                         : wayland.empty() ? x11
-                                                           : x11 + " or " + wayland);
+    return x11.empty() || wayland.empty()
+               ? withArgs(HC_TR("FormRuntime", "cannot open the display %1"),
+                          {x11.empty() ? wayland : x11})
+               : withArgs(HC_TR("FormRuntime", "cannot open the display %1 or %2"), {x11, wayland});
 }
 
 std::unique_ptr<QApplication> startToolkit(int& argc, char** argv,

@@ -2,6 +2,7 @@
 // runs with the mainloop lock held; answers arrive on the mainloop thread.
 #include "runtime/sound/device_state.h"
 
+#include "runtime/language/text.h"
 #include "runtime/sound/device_state_server.h"
 #include "runtime/sound/sound_log.h"
 #include "runtime/sound/sound_server.h"
@@ -326,7 +327,7 @@ struct Change {
     void fail(int code) {
         if (error.empty()) {
             const char* words = pa_strerror(code);
-            error = words != nullptr ? words : "refused";
+            error = words != nullptr ? words : HC_TR("SoundServer", "refused");
         }
     }
     void answered() {
@@ -457,7 +458,7 @@ void SoundServer::setStateListener(std::function<void(const SoundState&)> listen
 ChangeResult SoundServer::apply(const DeviceChange& what) {
     std::lock_guard guard(*impl_);
     if (!impl_->ready()) {
-        return {false, "no sound server"};
+        return {false, HC_TR("SoundServer", "no sound server")};
     }
     if (impl_->inLoopThread()) {
         return {false, "asked on the sound thread"};
@@ -475,8 +476,9 @@ ChangeResult SoundServer::apply(const DeviceChange& what) {
         }
     }
     if (change.error.empty() && (!answered || change.pending != 0)) {
-        change.error = impl_->ready() ? "no answer from the sound server in time"
-                                      : "the sound server went away";
+        change.error = impl_->ready()
+                           ? HC_TR("SoundServer", "no answer from the sound server in time")
+                           : HC_TR("SoundServer", "the sound server went away");
     }
     if (!change.error.empty()) {
         warnSound(changeName(what.kind), what.name.empty() ? what.profile : what.name,
