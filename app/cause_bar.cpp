@@ -1,5 +1,7 @@
 #include "app/cause_bar.h"
 
+#include "runtime/sound/sound_log.h"
+
 #include <utility>
 
 namespace hc {
@@ -90,6 +92,12 @@ void CauseBar::update() {
     };
     if (codes(causes) != codes(causes_)) {
         refusal_.clear();
+        // For a report, and for a long run to count: every change of what the bar explains.
+        std::string keys;
+        for (const Cause& cause : causes) {
+            keys += (keys.empty() ? "" : " ") + std::string(causeKey(cause.code));
+        }
+        noteSound("causes of silence now: " + (keys.empty() ? std::string("none") : keys), {});
     }
     causes_ = std::move(causes);
     if (attached_) {
