@@ -118,7 +118,9 @@ TEST_P(NoMicrophone, NothingIsTakenFromAMonitorAndCaptureStartsOnceOneIsThere) {
     std::function<void()> end = GetParam().begin();
 
     EXPECT_EQ(server_.recordingDeviceCount(), GetParam().microphones);
-    EXPECT_EQ(microphoneInUse(), "");
+    // The connection hears of the change by its subscription, a moment after pactl has seen it.
+    EXPECT_TRUE(eventually([&] { return microphoneInUse().empty(); }, kSoon))
+        << "still in use: " << microphoneInUse();
     WaveRecord recorder(server_);
     EXPECT_FALSE(recorder.startRecording());
     EXPECT_EQ(recorder.getPosition(), -1);
