@@ -39,6 +39,7 @@ double launchTime(const std::string& program, const std::string& title,
 
 std::vector<double> launchTimes(const std::string& program, const std::string& title, int runs) {
     std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(std::max(runs, 0)));
     for (int run = 0; run < runs; ++run) {
         times.push_back(launchTime(program, title, {}));
     }

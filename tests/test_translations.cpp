@@ -25,13 +25,13 @@ TEST(Translations, TheProgramCarriesEnglishAndChinese) {
 // One text of each kind, as each locale shows it.
 TEST(Translations, EachLocaleSpeaksItsLanguage) {
     const struct {
-        const char* name;
+        const char* name = nullptr;
         LocaleSettings locale;
-        const char* catalogue;
-        const char* stopButton; // a caption of the window definition
-        const char* verdict;    // a word of a pure library
-        const char* listing;    // a heading of the command line
-        const char* mistake;    // the toolkit parser's own message, for "--bogus"
+        const char* catalogue = nullptr;
+        const char* stopButton = nullptr; // a caption of the window definition
+        const char* verdict = nullptr;    // a word of a pure library
+        const char* listing = nullptr;    // a heading of the command line
+        const char* mistake = nullptr;    // the toolkit parser's own message, for "--bogus"
     } rows[] = {
         {"no locale", {}, "", "停止", "正常", "Outputs:", "Unknown option 'bogus'."},
         {"C", {.lang = "C.UTF-8"}, "", "停止", "正常", "Outputs:", "Unknown option 'bogus'."},
@@ -117,7 +117,7 @@ TEST(Translations, TheToolkitsCatalogueFollowsTheWindow) {
     const QCoreApplication application(argc, argv);
     const struct {
         LocaleSettings locale;
-        const char* cancel;
+        const char* cancel = nullptr;
     } rows[] = {
         {{}, "取消"}, {{.lang = "zh_CN.UTF-8"}, "取消"}, {{.lang = "en_US.UTF-8"}, "Cancel"}};
     for (const auto& row : rows) {

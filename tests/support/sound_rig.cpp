@@ -45,6 +45,33 @@ std::vector<std::string> pacatMic(const char* sink, bool loop) {
             "--client-name=hc test feed"};
 }
 
+// Reads 16-bit little-endian samples from `fd` until end of file or an error, handing each read's
+// whole samples to `take` (an odd byte waits for the next read).
+void readSamples(int fd, const std::function<void(std::span<const std::int16_t>)>& take) {
+    std::array<std::uint8_t, 4096> chunk{};
+    std::vector<std::int16_t> samples;
+    std::size_t carry = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data() + carry, chunk.size() - carry);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        const std::size_t have = carry + static_cast<std::size_t>(n);
+        samples.resize(have / 2);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<std::int16_t>(chunk[2 * i] | (chunk[2 * i + 1] << 8));
+        }
+        take(samples);
+        carry = have % 2;
+        if (carry != 0) {
+            chunk[0] = chunk[have - 1];
+        }
+    }
+}
+
 } // namespace
 
 ChildPipe::ChildPipe(const std::vector<std::string>& argv, Direction direction) {
@@ -123,23 +150,11 @@ MonitorCapture::~MonitorCapture() {
 }
 
 void MonitorCapture::readLoop() {
-    std::vector<std::uint8_t> chunk(4096);
-    std::size_t carry = 0; // an odd byte left from the previous read
-    for (;;) {
-        const ssize_t n = ::read(child_.fd(), chunk.data() + carry, chunk.size() - carry);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
+    readSamples(child_.fd(), [this](std::span<const std::int16_t> samples) {
         const auto now = Clock::now();
-        const std::size_t have = carry + static_cast<std::size_t>(n);
-        const std::size_t samples = have / 2;
         std::lock_guard guard(mutex_);
         bool loud = false;
-        for (std::size_t i = 0; i < samples; ++i) {
-            const auto v = static_cast<std::int16_t>(chunk[2 * i] | (chunk[2 * i + 1] << 8));
+        for (const std::int16_t v : samples) {
             interleaved_.push_back(v);
             if (std::abs(static_cast<int>(v)) > threshold_) {
                 loud = true;
@@ -154,11 +169,7 @@ void MonitorCapture::readLoop() {
             }
             lastLoud_ = now;
         }
-        carry = have % 2;
-        if (carry != 0) {
-            chunk[0] = chunk[have - 1];
-        }
-    }
+    });
 }
 
 std::vector<std::vector<std::int16_t>> MonitorCapture::channels() const {
@@ -221,27 +232,10 @@ MicListener::MicListener()
         return;
     }
     reader_ = std::thread([this] {
-        std::array<std::uint8_t, 4096> chunk{};
-        std::size_t have = 0; // bytes in chunk, an odd one carried to the next read
-        for (;;) {
-            const ssize_t got = ::read(child_.fd(), chunk.data() + have, chunk.size() - have);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                return;
-            }
-            have += static_cast<std::size_t>(got);
+        readSamples(child_.fd(), [this](std::span<const std::int16_t> samples) {
             std::lock_guard guard(mutex_);
-            for (std::size_t i = 0; i + 1 < have; i += 2) {
-                heard_.push_back(static_cast<std::int16_t>(chunk[i] | (chunk[i + 1] << 8)));
-            }
-            const std::size_t carry = have % 2;
-            if (carry != 0) {
-                chunk[0] = chunk[have - 1];
-            }
-            have = carry;
-        }
+            heard_.insert(heard_.end(), samples.begin(), samples.end());
+        });
     });
 }
 
