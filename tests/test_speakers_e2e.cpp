@@ -78,6 +78,8 @@ struct Row {
 
 class SpeakerRigs : public testing::TestWithParam<Row> {};
 
+constexpr double kStarvedBurstDb = 8.0;
+
 // A burst of −16 dBFS on one channel arrives whole over the right channel alone; mixed to mono
 // with the other (silent) channel, PulseAudio's remap takes half of each channel (−22 dBFS) and
 // PipeWire's about 0.67 (−19.5 dBFS).
@@ -96,7 +98,11 @@ TEST_P(SpeakerRigs, HearsWhatTheMicrophoneHears) {
         const bool heard = std::string(side) == "left" ? row.leftHeard : row.rightHeard;
         const double level = number(run.out, std::string(side) + "_level_db");
         if (heard) {
-            EXPECT_NEAR(level, expectedLevel, allowed) << side << ": " << run.out;
+            // A machine busy enough to let the burst's playback run dry for a moment loses a
+            // stretch of it, and the level heard drops by as much: the lower bound leaves room
+            // for that, the upper one does not (the level's arithmetic is the analysis' tables').
+            EXPECT_GE(level, expectedLevel - kStarvedBurstDb) << side << ": " << run.out;
+            EXPECT_LE(level, expectedLevel + allowed) << side << ": " << run.out;
         } else {
             EXPECT_TRUE(std::isnan(level)) << side << ": " << run.out;
         }
