@@ -1,5 +1,6 @@
 #include "app/cause_bar.h"
 
+#include "app/posted.h"
 #include "runtime/sound/sound_log.h"
 
 #include <utility>
@@ -39,15 +40,8 @@ CauseBar::~CauseBar() {
 }
 
 std::function<void(Verdict)> CauseBar::verdictListener() {
-    const std::weak_ptr<CauseBar*> self = self_;
-    FormRuntime* form = &form_;
-    return [form, self](Verdict verdict) {
-        form->post([self, verdict] {
-            if (const auto alive = self.lock()) {
-                (*alive)->heard(verdict);
-            }
-        });
-    };
+    return postedWhileAlive(form_, self_,
+                            [](CauseBar& bar, Verdict verdict) { bar.heard(verdict); });
 }
 
 void CauseBar::attach(std::string_view statusBar) {
@@ -55,15 +49,8 @@ void CauseBar::attach(std::string_view statusBar) {
     // At the right-hand end, beside the level whose verdict it explains.
     attached_ = form_.addStatusPart(statusBar_, kCausePart, kCausePartOptions);
     form_.setStatusPartClick(statusBar_, kCausePart, [this] { fixFirst(); });
-    const std::weak_ptr<CauseBar*> self = self_;
-    FormRuntime* form = &form_;
-    sound_.setStateListener([form, self](const SoundState& state) {
-        form->post([self, state] {
-            if (const auto alive = self.lock()) {
-                (*alive)->stateChanged(state);
-            }
-        });
-    });
+    sound_.setStateListener(postedWhileAlive(
+        form_, self_, [](CauseBar& bar, const SoundState& state) { bar.stateChanged(state); }));
     stateChanged(sound_.deviceState());
 }
 

@@ -1,5 +1,7 @@
 #include "app/device_choice.h"
 
+#include "app/posted.h"
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -91,16 +93,11 @@ void DeviceChoice::attach(std::string_view statusBar, std::string_view before) {
     form_.addStatusPart(statusBar_, kOutputPart, devicePart(kOutputLabel), before);
     form_.addStatusPart(statusBar_, kInputPart, devicePart(kInputLabel), before);
     showDevicesInUse(sound_.devicesInUse());
-    const std::weak_ptr<DeviceChoice*> self = self_;
-    FormRuntime* form = &form_;
     // The notice carries what is in use now, so the GUI thread never asks the sound thread back.
-    sound_.setDevicesListener([form, self](const DevicesInUse& inUse) {
-        form->post([self, inUse] {
-            if (const auto alive = self.lock()) {
-                (*alive)->showDevicesInUse(inUse);
-            }
-        });
-    });
+    sound_.setDevicesListener(
+        postedWhileAlive(form_, self_, [](DeviceChoice& choice, const DevicesInUse& inUse) {
+            choice.showDevicesInUse(inUse);
+        }));
     form_.setContextMenu([this] { return menu(); });
 }
 
