@@ -41,7 +41,15 @@ public:
             }
         }
     }
-    ~HeadsetPlugged() { unplug(); }
+    // Once the test's own clients have gone: their streams leave first (see
+    // waitForStreamsToLeave). unplug() pulls the headset out at once, streams or not.
+    ~HeadsetPlugged() {
+        if (!modules_.empty()) {
+            waitForStreamsToLeave({kOutput, kMicSink},
+                                  {kMic, kOutputMonitor, std::string(kMicSink) + ".monitor"});
+        }
+        unplug();
+    }
     HeadsetPlugged(const HeadsetPlugged&) = delete;
     HeadsetPlugged& operator=(const HeadsetPlugged&) = delete;
 
