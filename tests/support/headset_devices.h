@@ -41,15 +41,7 @@ public:
             }
         }
     }
-    // Once the test's own clients have gone: their streams leave first (see
-    // waitForStreamsToLeave). unplug() pulls the headset out at once, streams or not.
-    ~HeadsetPlugged() {
-        if (!modules_.empty()) {
-            waitForStreamsToLeave({kOutput, kMicSink},
-                                  {kMic, kOutputMonitor, std::string(kMicSink) + ".monitor"});
-        }
-        unplug();
-    }
+    ~HeadsetPlugged() { unplug(); }
     HeadsetPlugged(const HeadsetPlugged&) = delete;
     HeadsetPlugged& operator=(const HeadsetPlugged&) = delete;
 

@@ -7,7 +7,6 @@
 // target defines HC_TEST_FIXTURES_DIR (where the scripts are).
 #include "tests/support/sound_rig.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -65,60 +64,6 @@ inline std::optional<std::string> pactl(const std::string& arguments) {
         out += chunk.data();
     }
     return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
-}
-
-// Waits (at most 3 s) until no client's stream plays to the named sinks or records from the
-// named sources, for devices about to be unloaded once a test's own clients have gone: PulseAudio
-// 16 can crash in a sink's thread when the device goes while a departed client's audio still passes
-// through it.
-inline void waitForStreamsToLeave(const std::vector<std::string>& sinks,
-                                  const std::vector<std::string>& sources) {
-    // The second column of a short listing: a device's name, or the device index of a stream.
-    const auto column = [](const std::string& line, int at) {
-        std::size_t begin = 0;
-        for (int i = 0; i < at && begin != std::string::npos; ++i) {
-            begin = line.find('\t', begin);
-            begin = begin == std::string::npos ? begin : begin + 1;
-        }
-        return begin == std::string::npos ? std::string()
-                                          : line.substr(begin, line.find('\t', begin) - begin);
-    };
-    const auto lines = [](const std::string& what) {
-        std::vector<std::string> out;
-        std::string text = pactl("list short " + what).value_or("");
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t end = std::min(text.find('\n', at), text.size());
-            out.push_back(text.substr(at, end - at));
-            at = end + 1;
-        }
-        return out;
-    };
-    const auto indices = [&](const std::string& what, const std::vector<std::string>& names) {
-        std::vector<std::string> out;
-        for (const std::string& line : lines(what)) {
-            if (std::find(names.begin(), names.end(), column(line, 1)) != names.end()) {
-                out.push_back(column(line, 0));
-            }
-        }
-        return out;
-    };
-    const auto busy = [&](const std::string& what, const std::vector<std::string>& devices) {
-        for (const std::string& line : lines(what)) {
-            // A module's own streams (a remap source's, with no client: "-") stay.
-            if (column(line, 2) != "-" &&
-                std::find(devices.begin(), devices.end(), column(line, 1)) != devices.end()) {
-                return true;
-            }
-        }
-        return false;
-    };
-    const auto sinkIndices = indices("sinks", sinks);
-    const auto sourceIndices = indices("sources", sources);
-    const auto until = Clock::now() + std::chrono::seconds(3);
-    while ((busy("sink-inputs", sinkIndices) || busy("source-outputs", sourceIndices)) &&
-           Clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 // Kills the fixture's daemon for as long as it lives (or until end()), then starts it again and
@@ -192,7 +137,6 @@ public:
         }
     }
     ~SecondMicrophone() {
-        waitForStreamsToLeave({kSink}, {kSource, std::string(kSink) + ".monitor"});
         pactl("set-default-source mic");
         for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
             pactl("unload-module " + *it);
